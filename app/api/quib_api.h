@@ -1,0 +1,55 @@
+#pragma once
+
+#include "models/item.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <QCoroTask>
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The one client of the service's HTTP JSON interface. Every operation is a
+// coroutine that ends with its result or throws ApiException, TimeoutFailure,
+// NetworkFailure or TypeFailure. The operations are virtual so that controller
+// tests can script a service without a network.
+class QuibApi : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("QuibApi is owned by the application root")
+
+public:
+    using Duration = std::chrono::milliseconds;
+    static constexpr Duration defaultTimeout = std::chrono::seconds(20);
+    static constexpr Duration defaultUploadTimeout = std::chrono::seconds(90);
+
+    explicit QuibApi(QString baseUrl, QObject* parent = nullptr, Duration timeout = defaultTimeout,
+                     Duration uploadTimeout = defaultUploadTimeout);
+    ~QuibApi() override;
+
+    QString baseUrl() const { return _baseUrl; }
+
+    virtual QCoro::Task<ItemPage> list(int page, int perPage);
+    virtual QCoro::Task<Item> random();
+    virtual QCoro::Task<Item> item(qint64 id);
+    virtual QCoro::Task<std::optional<Item>> submit(QString url);
+    virtual QCoro::Task<std::optional<Item>> upload(QByteArray bytes);
+    // Closes the HTTP client; later requests fail with NetworkFailure.
+    virtual void close();
+
+    // The request address: base URL + path, with the query in the given order.
+    QUrl _uri(const QString& path, const QList<std::pair<QString, QString>>& query = {}) const;
+
+private:
+    QCoro::Task<QJsonObject> _get(QUrl address);
+    QCoro::Task<QJsonObject> _post(QUrl address, QJsonObject object, Duration timeout);
+    QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, Duration timeout, QString what);
+
+    QString _baseUrl;
+    Duration _timeout;
+    Duration _uploadTimeout;
+    QPointer<QNetworkAccessManager> _http;
+};

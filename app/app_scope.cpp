@@ -1,0 +1,54 @@
+#include "app_scope.h"
+
+#include "service_config.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+namespace {
+QPointer<AppScope>& currentScope()
+{
+    static QPointer<AppScope> scope;
+    return scope;
+}
+} // namespace
+
+AppScope::AppScope(QuibApi* api, DeckController* deck, LogController* log, StashStore* stash,
+                   QObject* parent)
+    : QObject(parent), _api(api), _deck(deck), _log(log), _stash(stash)
+{
+    currentScope() = this;
+}
+
+AppScope::~AppScope() = default;
+
+void AppScope::setMessenger(QObject* messenger)
+{
+    if (_messenger == messenger)
+        return;
+    _messenger = messenger;
+    emit messengerChanged();
+}
+
+void AppScope::setShell(QObject* shell)
+{
+    if (_shell == shell)
+        return;
+    _shell = shell;
+    emit shellChanged();
+}
+
+QString AppScope::serviceHost() const { return ServiceConfig::current().displayHost(); }
+QString AppScope::serviceUpperHost() const { return ServiceConfig::current().upperHost(); }
+
+AppScope* AppScope::current() { return currentScope(); }
+
+AppScope* AppScope::create(QQmlEngine*, QJSEngine*)
+{
+    AppScope* scope = currentScope();
+    // A view without a scope above it is a programming error: fail at once.
+    Q_ASSERT_X(scope, "AppScope", "no AppScope was created before the QML engine asked for it");
+    if (scope)
+        QJSEngine::setObjectOwnership(scope, QJSEngine::CppOwnership);
+    return scope;
+}

@@ -1,0 +1,38 @@
+#include "platform/platform.h"
+
+namespace {
+struct Registry {
+    QPointer<DeepLinkSource> deepLinks;
+    QPointer<FileSelector> fileSelector;
+    QPointer<ShareService> share;
+    QPointer<Preferences> preferences;
+    QPointer<ImageNetwork> imageNetwork;
+    QPointer<UrlOpener> urlOpener;
+    QPointer<ClipboardService> clipboard;
+    QPointer<Haptics> haptics;
+};
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+} // namespace
+
+DeepLinkSource* Platform::deepLinks() { return registry().deepLinks; }
+FileSelector* Platform::fileSelector() { return registry().fileSelector; }
+ShareService* Platform::share() { return registry().share; }
+Preferences* Platform::preferences() { return registry().preferences; }
+ImageNetwork* Platform::imageNetwork() { return registry().imageNetwork; }
+UrlOpener* Platform::urlOpener() { return registry().urlOpener; }
+ClipboardService* Platform::clipboard() { return registry().clipboard; }
+Haptics* Platform::haptics() { return registry().haptics; }
+
+void Platform::registerDeepLinks(DeepLinkSource* s) { registry().deepLinks = s; }
+void Platform::registerFileSelector(FileSelector* s) { registry().fileSelector = s; }
+void Platform::registerShare(ShareService* s) { registry().share = s; }
+void Platform::registerPreferences(Preferences* s) { registry().preferences = s; }
+void Platform::registerImageNetwork(ImageNetwork* s) { registry().imageNetwork = s; }
+void Platform::registerUrlOpener(UrlOpener* s) { registry().urlOpener = s; }
+void Platform::registerClipboard(ClipboardService* s) { registry().clipboard = s; }
+void Platform::registerHaptics(Haptics* s) { registry().haptics = s; }
+void Platform::reset() { registry() = Registry{}; }

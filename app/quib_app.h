@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class AppScope;
+class DeckController;
+class DeepLinks;
+class LogController;
+class QQmlEngine;
+class QuibApi;
+class StashStore;
+
+// The tabs, in the order of the screens and of the tab bar's labels.
+enum class QuibTab { quib = 0, stash = 1, push = 2, log = 3 };
+
+// The application root: owns for the whole run one service client, the deck and
+// log controllers, the stash store and the deep-link intake, and hands them to the
+// views through AppScope. The root view (Main.qml) shows `tab`.
+class QuibApp : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the host")
+    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+
+public:
+    // `api` may be given by tests; by default one is made from ServiceConfig::current().
+    explicit QuibApp(QObject* parent = nullptr, QuibApi* api = nullptr);
+    // Teardown: the intake, the deck, the log, the stash, then the client.
+    ~QuibApp() override;
+
+    // Starts, without waiting, the stash's load, the deck's first refill and the intake.
+    void start();
+
+    int tab() const { return _tab; }
+    void setTab(int tab);
+
+    QuibApi* api() const;
+    DeckController* deck() const;
+    LogController* log() const;
+    StashStore* stash() const;
+    AppScope* scope() const;
+    DeepLinks* links() const;
+
+    // Fetches the item, puts it on top of the deck and shows the deck tab; on any
+    // failure shows "NO SUCH IMAGE  #<id>" when the root view is shown.
+    QCoro::Task<void> _openItem(qint64 id);
+
+    // The URL of the root view's QML file, for QQmlApplicationEngine / QQuickView.
+    static QUrl rootUrl();
+    // Registers the QML module "Quib" with an engine (types and import path) and loads
+    // the bundled fonts. Call once per engine before loading any Quib QML.
+    static void initQml(QQmlEngine* engine);
+
+signals:
+    void tabChanged();
+
+private:
+    QuibApi* _api = nullptr;
+    DeckController* _deck = nullptr;
+    LogController* _log = nullptr;
+    StashStore* _stash = nullptr;
+    DeepLinks* _links = nullptr;
+    AppScope* _scope = nullptr;
+    int _tab = int(QuibTab::quib);
+};

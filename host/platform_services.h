@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QSettings>
+#include <memory>
+
+class QNetworkAccessManager;
+
+// The Linux implementations of the platform services the app library uses.
+
+// Preferences: QSettings, per user, native format.
+class SettingsPreferences : public Preferences {
+    Q_OBJECT
+public:
+    // Default: the user's QSettings for organisation "quib", application "quib".
+    explicit SettingsPreferences(QObject* parent = nullptr);
+    // A given file (tests).
+    SettingsPreferences(const QString& fileName, QObject* parent);
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+
+private:
+    std::unique_ptr<QSettings> _settings;
+};
+
+// The one network access manager for pictures, with a disk cache in the cache location.
+class DiskCacheImageNetwork : public ImageNetwork {
+    Q_OBJECT
+public:
+    // `cacheDir` empty: the standard cache location + "/images".
+    explicit DiskCacheImageNetwork(const QString& cacheDir = {}, QObject* parent = nullptr);
+    QNetworkAccessManager* manager() override { return _manager; }
+
+private:
+    QNetworkAccessManager* _manager;
+};
+
+class DesktopUrlOpener : public UrlOpener {
+    Q_OBJECT
+public:
+    using UrlOpener::UrlOpener;
+    QCoro::Task<bool> open(QUrl url) override;
+};
+
+// No system share sheet on Linux: a mail draft with the subject and the text.
+class MailtoShare : public ShareService {
+    Q_OBJECT
+public:
+    using ShareService::ShareService;
+    QCoro::Task<void> share(QString text, QString subject) override;
+};
+
+class SystemClipboard : public ClipboardService {
+    Q_OBJECT
+public:
+    using ClipboardService::ClipboardService;
+    QCoro::Task<void> setText(QString text) override;
+};

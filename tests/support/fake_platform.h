@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QUrl>
+
+// Platform doubles for tests: they record what the app asked for and can be told to fail.
+
+class MemoryPreferences : public Preferences {
+    Q_OBJECT
+public:
+    using Preferences::Preferences;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QHash<QString, QString> values;
+    bool failReads = false;
+    bool failWrites = false;
+    int writes = 0;
+};
+
+class FakeClipboard : public ClipboardService {
+    Q_OBJECT
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(bool fail MEMBER fail)
+public:
+    using ClipboardService::ClipboardService;
+    QCoro::Task<void> setText(QString text) override;
+    QString text;
+    bool fail = false;
+};
+
+class FakeUrlOpener : public UrlOpener {
+    Q_OBJECT
+public:
+    using UrlOpener::UrlOpener;
+    QCoro::Task<bool> open(QUrl url) override;
+    QList<QUrl> opened;
+};
+
+class FakeShare : public ShareService {
+    Q_OBJECT
+public:
+    using ShareService::ShareService;
+    QCoro::Task<void> share(QString text, QString subject) override;
+    QStringList texts;
+    QStringList subjects;
+};
+
+class FakeHaptics : public Haptics {
+    Q_OBJECT
+    Q_PROPERTY(int count MEMBER count)
+public:
+    using Haptics::Haptics;
+    void mediumImpact() override { ++count; }
+    int count = 0;
+};
+
+class FakeFileSelector : public FileSelector {
+    Q_OBJECT
+    Q_PROPERTY(QString nextPath MEMBER nextPath)
+public:
+    using FileSelector::FileSelector;
+    QCoro::Task<std::optional<QString>> pickImage() override;
+    QString nextPath; // empty: the user cancels
+    int picks = 0;
+};
+
+class FakeDeepLinkSource : public DeepLinkSource {
+    Q_OBJECT
+public:
+    using DeepLinkSource::DeepLinkSource;
+    QCoro::Task<std::optional<QUrl>> launchingLink() override;
+    std::optional<QUrl> launching;
+    bool fail = false;
+    void deliver(const QUrl& link) { emit linkArrived(link); }
+};
+
+// All of the above, registered with Platform for the lifetime of this object.
+class FakePlatform : public QObject {
+    Q_OBJECT
+public:
+    explicit FakePlatform(QObject* parent = nullptr);
+    ~FakePlatform() override;
+    MemoryPreferences preferences;
+    FakeClipboard clipboard;
+    FakeUrlOpener opener;
+    FakeShare share;
+    FakeHaptics haptics;
+    FakeFileSelector files;
+    FakeDeepLinkSource links;
+};

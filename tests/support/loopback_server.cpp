@@ -1,0 +1,90 @@
+#include "loopback_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+QByteArray LoopbackServer::Request::header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (QString::fromStdString(key).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+            return QByteArray::fromStdString(value);
+    }
+    return {};
+}
+
+LoopbackServer::LoopbackServer() : _server(std::make_unique<httplib::Server>())
+{
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+        Request request;
+        request.method = QString::fromStdString(req.method);
+        request.path = QString::fromStdString(req.path);
+        const auto q = req.target.find('?');
+        if (q != std::string::npos)
+            request.query = QString::fromStdString(req.target.substr(q + 1));
+        for (const auto& h : req.headers)
+            request.headers.insert(h);
+        request.body = QByteArray::fromStdString(req.body);
+        const Reply reply = _dispatch(request);
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        res.status = reply.status;
+        res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    };
+    _server->Get(".*", handle);
+    _server->Post(".*", handle);
+    _port = _server->bind_to_any_port("127.0.0.1");
+    _thread = std::thread([this] { _server->listen_after_bind(); });
+    while (!_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    _server->stop();
+    if (_thread.joinable())
+        _thread.join();
+}
+
+QString LoopbackServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
+}
+
+void LoopbackServer::on(const QString& method, const QString& path, Handler handler)
+{
+    QMutexLocker lock(&_mutex);
+    _handlers[method + QLatin1Char(' ') + path] = std::move(handler);
+}
+
+void LoopbackServer::on(const QString& method, const QString& path, Reply reply)
+{
+    on(method, path, [reply](const Request&) { return reply; });
+}
+
+QList<LoopbackServer::Request> LoopbackServer::requests() const
+{
+    QMutexLocker lock(&_mutex);
+    return _requests;
+}
+
+void LoopbackServer::clearRequests()
+{
+    QMutexLocker lock(&_mutex);
+    _requests.clear();
+}
+
+LoopbackServer::Reply LoopbackServer::_dispatch(const Request& request)
+{
+    Handler handler;
+    {
+        QMutexLocker lock(&_mutex);
+        _requests.append(request);
+        auto it = _handlers.find(request.method + QLatin1Char(' ') + request.path);
+        if (it != _handlers.end())
+            handler = it->second;
+    }
+    if (!handler)
+        return Reply{404, R"({"error":{"message":"Not found."}})"};
+    return handler(request);
+}
