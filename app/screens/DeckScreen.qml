@@ -1,0 +1,7 @@
+import QtQuick
+import Quib
+
+// Placeholder until this screen is built.
+Item {
+    CaptionText { anchors.centerIn: parent; text: "DeckScreen"; color: Theme.white }
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Quib
+
+// Placeholder: the tilted badge over a card's picture.
+Rectangle {
+    property alias text: label.text
+    property color stampColor: Theme.accent
+    property real size: 22
+    implicitWidth: label.implicitWidth + 16
+    implicitHeight: label.implicitHeight + 10
+    color: Qt.rgba(0, 0, 0, 0.55)
+    border.width: 2
+    border.color: stampColor
+    DisplayText { id: label; x: 8; y: 6; size: parent.size; color: parent.stampColor }
+}
