@@ -1,23 +1,204 @@
 #include "api/quib_api.h"
 
 #include "api/api_exception.h"
+#include "api/reply_decoding.h"
+#include "models/failure.h"
+#include "models/json_fields.h"
 
+#include <QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopeGuard>
 
-// Stub: filled in by the service-client work.
+using namespace Qt::StringLiterals;
+
+// Braced lists stay out of the coroutine bodies: g++ 12 cannot put their
+// backing arrays into a coroutine frame.
+namespace {
+
+QList<std::pair<QString, QString>> pageQuery(int page, int perPage)
+{
+    return {{u"page"_s, QString::number(page)}, {u"per_page"_s, QString::number(perPage)}};
+}
+
+QJsonObject oneMember(const QString& key, const QString& value)
+{
+    QJsonObject object;
+    object.insert(key, value);
+    return object;
+}
+
+} // namespace
+
 QuibApi::QuibApi(QString baseUrl, QObject* parent, Duration timeout, Duration uploadTimeout)
-    : QObject(parent), _baseUrl(std::move(baseUrl)), _timeout(timeout), _uploadTimeout(uploadTimeout),
-      _http(new QNetworkAccessManager(this))
+    : QObject(parent), _baseUrl(std::move(baseUrl)), _timeout(timeout),
+      _uploadTimeout(uploadTimeout), _http(new QNetworkAccessManager(this))
 {
 }
+
+// Replies still running belong to the access manager and go with it; their
+// coroutines are never resumed, which at teardown nobody waits for.
 QuibApi::~QuibApi() = default;
-QCoro::Task<ItemPage> QuibApi::list(int, int) { throw NetworkFailure(QStringLiteral("stub")); co_return {}; }
-QCoro::Task<Item> QuibApi::random() { throw NetworkFailure(QStringLiteral("stub")); co_return {}; }
-QCoro::Task<Item> QuibApi::item(qint64) { throw NetworkFailure(QStringLiteral("stub")); co_return {}; }
-QCoro::Task<std::optional<Item>> QuibApi::submit(QString) { throw NetworkFailure(QStringLiteral("stub")); co_return {}; }
-QCoro::Task<std::optional<Item>> QuibApi::upload(QByteArray) { throw NetworkFailure(QStringLiteral("stub")); co_return {}; }
-void QuibApi::close() {}
-QUrl QuibApi::_uri(const QString& path, const QList<std::pair<QString, QString>>&) const { return QUrl(_baseUrl + path); }
-QCoro::Task<QJsonObject> QuibApi::_get(QUrl) { co_return {}; }
-QCoro::Task<QJsonObject> QuibApi::_post(QUrl, QJsonObject, Duration) { co_return {}; }
-QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply*, Duration, QString) { co_return {}; }
+
+QCoro::Task<ItemPage> QuibApi::list(int page, int perPage)
+{
+    QPointer<QuibApi> self(this);
+    const QJsonObject object = co_await _get(_uri(u"/api/list"_s, pageQuery(page, perPage)));
+    _requireAlive(self);
+
+    const QJsonValue items = object.value(u"items"_s);
+    if (!items.isArray()) throw TypeFailure(u"\"items\" is not a list"_s);
+    ItemPage result;
+    for (const QJsonValue& value : items.toArray()) {
+        if (!value.isObject()) throw TypeFailure(u"an entry of \"items\" is not an object"_s);
+        result.items.append(Item::fromJson(value.toObject(), _baseUrl));
+    }
+    // Without the flag, a full page suggests that another one follows.
+    result.hasMore =
+        JsonFields::optionalBool(object, u"has_more"_s).value_or(result.items.size() >= perPage);
+    result.total = JsonFields::optionalInteger(object, u"total"_s);
+    co_return result;
+}
+
+QCoro::Task<Item> QuibApi::random()
+{
+    QPointer<QuibApi> self(this);
+    const QJsonObject object = co_await _get(_uri(u"/api/bot"_s));
+    _requireAlive(self);
+    co_return _item(object);
+}
+
+QCoro::Task<Item> QuibApi::item(qint64 id)
+{
+    QPointer<QuibApi> self(this);
+    const QJsonObject object = co_await _get(_uri(u"/api/item/"_s + QString::number(id)));
+    _requireAlive(self);
+    co_return _item(object);
+}
+
+QCoro::Task<std::optional<Item>> QuibApi::submit(QString url)
+{
+    QPointer<QuibApi> self(this);
+    const QJsonObject object =
+        co_await _post(_uri(u"/api/submit"_s), oneMember(u"url"_s, url), _timeout);
+    _requireAlive(self);
+    co_return _optionalItem(object);
+}
+
+QCoro::Task<std::optional<Item>> QuibApi::upload(QByteArray bytes)
+{
+    // Standard alphabet with "=" padding; toBase64() never breaks lines.
+    const QString image = QString::fromLatin1(bytes.toBase64());
+    QPointer<QuibApi> self(this);
+    const QJsonObject object =
+        co_await _post(_uri(u"/api/upload"_s), oneMember(u"image"_s, image), _uploadTimeout);
+    _requireAlive(self);
+    co_return _optionalItem(object);
+}
+
+void QuibApi::close()
+{
+    _closed = true;
+    if (!_http) return;
+    // Requests still running end as cancelled: their coroutines resume and fail.
+    const auto replies = _http->findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : replies) {
+        if (reply->isRunning()) reply->abort();
+    }
+    _http->clearConnectionCache();
+}
+
+QUrl QuibApi::_uri(const QString& path, const QList<std::pair<QString, QString>>& query) const
+{
+    QUrl address(_baseUrl + path);
+    if (!query.isEmpty()) {
+        QByteArray text;
+        for (const auto& [name, value] : query) {
+            if (!text.isEmpty()) text += '&';
+            text += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+        }
+        address.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
+    }
+    return address;
+}
+
+QNetworkRequest QuibApi::_request(const QUrl& address, bool withBody) const
+{
+    QNetworkRequest request(address);
+    request.setRawHeader("Accept", "application/json");
+    // Set before Qt would add its own agent string, which it then leaves out.
+    request.setRawHeader("User-Agent", "quib-app");
+    if (withBody) request.setRawHeader("Content-Type", "application/json");
+    return request;
+}
+
+void QuibApi::_requireOpen() const
+{
+    if (_closed || !_http) throw NetworkFailure(u"Client closed"_s);
+}
+
+void QuibApi::_requireAlive(const QPointer<QuibApi>& self)
+{
+    // The client went away while the request ran; nothing of it may be touched.
+    if (!self) throw NetworkFailure(u"Client closed"_s);
+}
+
+QCoro::Task<QJsonObject> QuibApi::_get(QUrl address)
+{
+    _requireOpen();
+    QNetworkReply* reply = _http->get(_request(address, false));
+    co_return co_await _finish(reply, _timeout, u"Request"_s);
+}
+
+QCoro::Task<QJsonObject> QuibApi::_post(QUrl address, QJsonObject object, Duration timeout)
+{
+    _requireOpen();
+    const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QNetworkReply* reply = _http->post(_request(address, true), body);
+    co_return co_await _finish(reply, timeout, u"Request"_s);
+}
+
+QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout, QString what)
+{
+    QPointer<QuibApi> self(this);
+    QPointer<QNetworkReply> guarded(reply);
+    const auto release = qScopeGuard([guarded] {
+        if (guarded) guarded->deleteLater();
+    });
+
+    // The deadline covers the whole reply, body included.
+    const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+    _requireAlive(self);
+    if (!guarded) throw NetworkFailure(u"Client closed"_s);
+    if (!finished) {
+        // Abandon it: whatever arrives later is dropped with the reply.
+        guarded->abort();
+        throw TimeoutFailure(what);
+    }
+
+    const QVariant status = guarded->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (ReplyDecoding::isTransportError(guarded->error()) || !status.isValid()) {
+        if (_closed && guarded->error() == QNetworkReply::OperationCanceledError)
+            throw NetworkFailure(u"Client closed"_s);
+        throw NetworkFailure(ReplyDecoding::transportErrorText(*guarded));
+    }
+    co_return ReplyDecoding::decode(status.toInt(), guarded->readAll());
+}
+
+Item QuibApi::_item(const QJsonObject& object) const
+{
+    const QJsonValue item = object.value(u"item"_s);
+    if (!item.isObject()) throw TypeFailure(u"\"item\" is not an object"_s);
+    return Item::fromJson(item.toObject(), _baseUrl);
+}
+
+std::optional<Item> QuibApi::_optionalItem(const QJsonObject& object) const
+{
+    // Pushing may succeed without the service naming the new item.
+    const QJsonValue item = object.value(u"item"_s);
+    if (!item.isObject()) return std::nullopt;
+    return Item::fromJson(item.toObject(), _baseUrl);
+}

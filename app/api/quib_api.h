@@ -1,16 +1,18 @@
 #pragma once
 
+#include "api/api_exception.h"
 #include "models/item.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-#include <QCoroTask>
 #include <chrono>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 // The one client of the service's HTTP JSON interface. Every operation is a
 // coroutine that ends with its result or throws ApiException, TimeoutFailure,
@@ -47,7 +49,13 @@ private:
     QCoro::Task<QJsonObject> _get(QUrl address);
     QCoro::Task<QJsonObject> _post(QUrl address, QJsonObject object, Duration timeout);
     QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, Duration timeout, QString what);
+    QNetworkRequest _request(const QUrl& address, bool withBody) const;
+    void _requireOpen() const;
+    static void _requireAlive(const QPointer<QuibApi>& self);
+    Item _item(const QJsonObject& object) const;
+    std::optional<Item> _optionalItem(const QJsonObject& object) const;
 
+    bool _closed = false;
     QString _baseUrl;
     Duration _timeout;
     Duration _uploadTimeout;

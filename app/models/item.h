@@ -1,12 +1,12 @@
 #pragma once
 
+#include "models/iso8601.h"
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-#include "models/iso8601.h"
 #include <optional>
 
 // One image of the service. An immutable value; two items are the same item
@@ -37,8 +37,11 @@ public:
     static Item fromJson(const QJsonObject& object, const QString& base);
     // Same, with the base URL of ServiceConfig::current().
     static Item fromJson(const QJsonObject& object);
-    // Keys in the order id, url, image_url, page_url, markdown, created_at (only when known).
+    // Keys id, url, image_url, page_url, markdown, created_at (only when known).
+    // QJsonObject sorts its keys; toJsonText() keeps them in that order.
     QJsonObject toJson() const;
+    // The same object as compact UTF-8 JSON text, keys in the order above.
+    QByteArray toJsonText() const;
 
     qint64 id() const { return _id; }
     QString idText() const { return QString::number(_id); }
