@@ -1,7 +1,127 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Quib
 
-// Placeholder until this screen is built.
+// The push tab: upload an image file or give the address of one. Its state lives in
+// PushState so that typed text, a running push and the last result survive tab
+// switches; the screen only draws it and hands user input over.
 Item {
-    CaptionText { anchors.centerIn: parent; text: "PushScreen"; color: Theme.white }
+    id: screen
+    objectName: "pushScreen"
+
+    readonly property alias controller: pushState
+
+    PushState {
+        id: pushState
+        onMessage: (text, error) => Actions.notify(screen, text, error)
+        onFocusReleased: urlField.focus = false
+    }
+
+    // Pasting an image, an image file or an image address anywhere on the tab.
+    // While the field has the focus it takes Ctrl+V itself, as a text field should.
+    Shortcut {
+        sequences: [StandardKey.Paste]
+        enabled: screen.visible && screen.enabled && !pushState.busy
+        onActivated: pushState.pasteClipboard()
+    }
+
+    // A file dropped from the file manager goes the way of a picked one.
+    DropArea {
+        id: drop
+        anchors.fill: parent
+        onEntered: (drag) => { drag.accepted = drag.hasUrls && !pushState.busy }
+        onDropped: (drag) => {
+            if (!drag.hasUrls || pushState.busy)
+                return
+            drag.acceptProposedAction()
+            pushState.dropUrl(drag.urls[0])
+        }
+    }
+
+    Flickable {
+        id: list
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        contentHeight: column.height + 40
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+
+        // Clicking beside the field takes the focus away from it.
+        TapHandler { onTapped: urlField.focus = false }
+
+        Column {
+            id: column
+            x: 20
+            y: 20
+            width: list.width - 40
+
+            DisplayText { size: 64; text: "PUSH" }
+            Item { width: 1; height: 6 }
+            CaptionText { width: parent.width; wrapMode: Text.WordWrap; text: "ANYONE CAN POST. BE KIND, BE FUNNY." }
+            Item { width: 1; height: 22 }
+            CaptionText { text: "FROM PHOTOS"; color: Theme.white }
+            Item { width: 1; height: 8 }
+            BrutalButton {
+                id: pickButton
+                objectName: "pickButton"
+                width: parent.width
+                height: 72
+                fontSize: 30
+                primary: true
+                icon: "addPhoto"
+                label: pushState.busy ? "PUSHING…" : "PICK AN IMAGE"
+                action: pushState.busy ? null : function() { pushState.pickAndUpload() }
+            }
+            Item { width: 1; height: 6 }
+            CaptionText { width: parent.width; wrapMode: Text.WordWrap; text: "GIF · PNG · JPEG · WEBP, UP TO 10 MB" }
+            Item { width: 1; height: 26 }
+            CaptionText { text: "FROM A URL"; color: Theme.white }
+            Item { width: 1; height: 8 }
+            UrlField {
+                id: urlField
+                objectName: "urlField"
+                width: parent.width
+                text: pushState.url
+                readOnly: pushState.busy
+                onTextChanged: pushState.url = text
+                onAccepted: pushState.submitUrl()
+            }
+            Item { width: 1; height: 10 }
+            BrutalButton {
+                id: submitButton
+                objectName: "submitButton"
+                width: parent.width
+                height: 52
+                fontSize: 24
+                label: "SUBMIT URL"
+                action: pushState.busy ? null : function() { pushState.submitUrl() }
+            }
+
+            Column {
+                width: parent.width
+                visible: pushState.busy
+                Item { width: 1; height: 28 }
+                Spinner {
+                    objectName: "pushSpinner"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: 24
+                    strokeWidth: 2
+                    color: Theme.accent
+                }
+            }
+
+            Loader {
+                id: result
+                objectName: "pushResult"
+                width: parent.width
+                active: pushState.hasPushed
+                visible: active
+                sourceComponent: PushResult {
+                    view: screen
+                    item: pushState.pushed
+                }
+            }
+        }
+    }
 }

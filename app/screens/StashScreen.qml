@@ -1,7 +1,93 @@
 import QtQuick
 import Quib
 
-// Placeholder until this screen is built.
+// The stash tab: this machine's copy history, newest first, as a two-column grid.
+// It keeps no state of its own; everything is read from the stash store.
 Item {
-    CaptionText { anchors.centerIn: parent; text: "StashScreen"; color: Theme.white }
+    id: screen
+    objectName: "stashScreen"
+
+    readonly property var store: AppScope.stash
+    readonly property int count: store ? store.count : 0
+
+    function _confirmClear() {
+        const host = AppScope.shell && AppScope.shell.overlay ? AppScope.shell.overlay : screen
+        const dialog = confirmClear.createObject(host)
+        // Dismissing the dialog gives no answer, and only CLEAR changes anything.
+        dialog.answered.connect(function(clear) {
+            if (clear && AppScope.stash)
+                AppScope.stash.clearTask()
+        })
+        dialog.open()
+        return dialog
+    }
+
+    Component {
+        id: confirmClear
+        ConfirmClearDialog {}
+    }
+
+    Item {
+        id: header
+        x: 20
+        y: 8
+        width: parent.width - 40
+        height: Math.max(title.height, clearChip.height + 6)
+
+        DisplayText {
+            id: title
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            size: 64
+            text: "STASH"
+        }
+        MonoChip {
+            id: clearChip
+            objectName: "clearChip"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 6
+            label: "CLEAR"
+            action: screen.count > 0 ? function() { screen._confirmClear() } : null
+        }
+    }
+
+    CaptionText {
+        id: countLine
+        objectName: "countLine"
+        anchors.top: header.bottom
+        anchors.topMargin: 10
+        x: 20
+        width: parent.width - 40
+        text: screen.count > 0 ? screen.count + " COPIED · HOLD FOR ACTIONS" : "NOTHING STASHED YET"
+    }
+
+    Item {
+        id: body
+        anchors.top: countLine.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        DisplayText {
+            objectName: "emptyInvitation"
+            visible: screen.count === 0
+            anchors.centerIn: parent
+            size: 28
+            color: Theme.idleBorder
+            horizontalAlignment: Text.AlignHCenter
+            text: "SWIPE RIGHT ON QUIB\nAND IT LANDS HERE"
+        }
+
+        StashGrid {
+            id: grid
+            objectName: "stashGrid"
+            anchors.fill: parent
+            visible: screen.count > 0
+            model: screen.store ? screen.store.model : null
+            delegate: StashTile {
+                view: screen
+            }
+        }
+    }
 }

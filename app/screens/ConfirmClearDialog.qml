@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Quib
+
+// Asks before the stash is emptied. It closes with true (CLEAR), false (KEEP) or,
+// when dismissed by a click outside or Escape, with no result at all.
+Dialog {
+    id: dialog
+    objectName: "confirmClearDialog"
+    signal answered(bool clear)
+
+    modal: true
+    dim: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 320, 360)
+    padding: 24
+    topPadding: 24
+    bottomPadding: 12
+
+    function answer(clear) {
+        dialog.answered(clear)
+        dialog.close()
+    }
+
+    Overlay.modal: Rectangle { color: "#99000000" }
+
+    background: Rectangle {
+        color: Theme.black
+        radius: 4
+        border.width: 2
+        border.color: Theme.white
+    }
+
+    header: null
+    contentItem: Column {
+        spacing: 12
+        DisplayText {
+            width: parent.width
+            size: 32
+            text: "CLEAR STASH?"
+            wrapMode: Text.WordWrap
+        }
+        CaptionText {
+            width: parent.width
+            text: "Removes the copy history on this device only."
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    footer: Item {
+        implicitHeight: 48
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            DialogTextButton {
+                objectName: "keepButton"
+                label: "KEEP"
+                color: Theme.white
+                onClicked: dialog.answer(false)
+            }
+            DialogTextButton {
+                objectName: "clearButton"
+                label: "CLEAR"
+                color: Theme.failure
+                onClicked: dialog.answer(true)
+            }
+        }
+    }
+
+    onClosed: destroy()
+}

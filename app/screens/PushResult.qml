@@ -1,0 +1,40 @@
+import QtQuick
+import Quib
+
+// What the last push returned: the item, framed in the accent, and a button to
+// copy its Markdown.
+Column {
+    id: result
+    required property var item
+    required property Item view
+
+    Item { width: 1; height: 28 }
+    CaptionText { text: "PUSHED"; color: Theme.accent }
+    Item { width: 1; height: 8 }
+    ItemFrame {
+        id: frame
+        objectName: "pushedFrame"
+        width: parent.width
+        height: 320
+        item: result.item
+        borderColor: Theme.accent
+        fit: "contain"
+        compact: false
+
+        Accessible.role: Accessible.Button
+        Accessible.name: "QUIB " + result.item.idText
+
+        TapHandler { onTapped: Actions.showItemActions(result.view, result.item) }
+    }
+    Item { width: 1; height: 12 }
+    BrutalButton {
+        objectName: "copyMarkdownButton"
+        width: parent.width
+        height: 56
+        fontSize: 26
+        primary: true
+        icon: "check"
+        label: "COPY MARKDOWN"
+        action: function() { Actions.copyMarkdown(result.view, result.item, true) }
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import Quib
+
+// One entry of the stash grid: the picture with its number and how long ago it was
+// copied. The two newest entries stand out with a white border and an accent age.
+Item {
+    id: tile
+    required property var item
+    required property var copiedAt
+    required property int index
+    // The view that actions report back to (the stash screen).
+    property Item view: tile
+
+    readonly property bool highlighted: index < 2
+    // Recomputed whenever the tile is built, which the grid does on every change
+    // of the stash; nothing refreshes it on a timer.
+    readonly property string age: StashAgo.ago(copiedAt)
+
+    implicitHeight: frame.implicitHeight
+
+    Accessible.role: Accessible.Button
+    Accessible.name: "QUIB " + tile.item.idText + ", copied " + tile.age
+    Accessible.onPressAction: tap.tapped(null, Qt.LeftButton)
+
+    ItemFrame {
+        id: frame
+        width: parent.width
+        item: tile.item
+        compact: true
+        fit: "cover"
+        borderColor: tile.highlighted ? Theme.white : Theme.idleBorder
+        footer: Component {
+            Item {
+                implicitHeight: number.implicitHeight
+                Text {
+                    id: number
+                    anchors.left: parent.left
+                    anchors.right: ageText.left
+                    anchors.rightMargin: 8
+                    elide: Text.ElideRight
+                    text: "#" + tile.item.idText
+                    color: Theme.white
+                    font.family: Theme.monoFamily
+                    font.pixelSize: 11
+                }
+                Text {
+                    id: ageText
+                    objectName: "stashTileAge"
+                    anchors.right: parent.right
+                    text: tile.age
+                    color: tile.highlighted ? Theme.accent : Theme.muted
+                    font.family: Theme.monoFamily
+                    font.pixelSize: 11
+                }
+            }
+        }
+    }
+
+    TapHandler {
+        id: tap
+        onTapped: Actions.openItem(tile.view, AppScope.stash, tile.index, function() {}, false)
+        onLongPressed: Actions.showItemActions(tile.view, tile.item, null, false)
+    }
+}

@@ -1,0 +1,222 @@
+#include "screens/push_state.h"
+
+#include "api/api_exception.h"
+#include "api/quib_api.h"
+#include "app_scope.h"
+#include "platform/platform.h"
+#include "service_config.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+
+QString upperHost()
+{
+    if (AppScope* scope = AppScope::current()) return scope->serviceUpperHost();
+    return ServiceConfig::current().upperHost();
+}
+
+// One web address and nothing else: what a user copies from a browser's address bar.
+bool looksLikeWebAddress(const QString& text)
+{
+    if (text.isEmpty() || text.contains(QRegularExpression(QStringLiteral("\\s")))) return false;
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+} // namespace
+
+PushState::PushState(QObject* parent) : QObject(parent) {}
+
+void PushState::setUrl(const QString& url)
+{
+    if (_url == url) return;
+    _url = url;
+    emit urlChanged();
+}
+
+QCoro::Task<void> PushState::_submitUrl()
+{
+    const QString text = _url.trimmed();
+    if (text.isEmpty()) co_return;
+    co_await _pushUrl(text);
+}
+
+QCoro::Task<void> PushState::_pushUrl(QString url)
+{
+    // The field is read-only while a push runs, but return still arrives.
+    if (_busy) co_return;
+    QPointer<PushState> self(this);
+    emit focusReleased();
+    // Named before the wait: g++ 12 destroys a lambda temporary inside a co_await
+    // expression twice when the awaited coroutine fails.
+    Action submit = [url](QuibApi* api) { return api->submit(url); };
+    co_await _run(std::move(submit));
+    if (!self) co_return;
+    // After a failure the text stays so that the user can correct it.
+    if (self->_pushed || self->_pushedWithoutItem) self->setUrl(QString());
+}
+
+QCoro::Task<void> PushState::_pickAndUpload()
+{
+    QPointer<PushState> self(this);
+    QPointer<FileSelector> selector = Platform::fileSelector();
+    if (!selector) co_return;
+    std::optional<QString> path;
+    try {
+        path = co_await selector->pickImage();
+    } catch (...) {
+        co_return; // a picker that fails is treated like a cancel
+    }
+    if (!self || !path || path->isEmpty()) co_return;
+    co_await self->_uploadPath(*path);
+}
+
+QCoro::Task<void> PushState::_uploadPath(QString path)
+{
+    QPointer<PushState> self(this);
+    PushFile file;
+    try {
+        file = co_await readPushFile(path, maxUploadBytes);
+    } catch (...) {
+        co_return;
+    }
+    if (!self) co_return;
+    co_await self->_uploadRead(std::move(file));
+}
+
+QCoro::Task<void> PushState::_uploadImage(QImage image)
+{
+    QPointer<PushState> self(this);
+    PushFile file;
+    try {
+        file = co_await encodePushPng(image, maxUploadBytes);
+    } catch (...) {
+        co_return;
+    }
+    if (!self) co_return;
+    co_await self->_uploadRead(std::move(file));
+}
+
+QCoro::Task<void> PushState::_uploadRead(PushFile file)
+{
+    switch (file.status) {
+    case PushFile::Status::failed:
+        co_return; // an unreadable file ends the attempt quietly
+    case PushFile::Status::tooBig:
+        emit message(QStringLiteral("TOO BIG. 10 MB MAX"), true);
+        co_return;
+    case PushFile::Status::ok:
+        break;
+    }
+    // Picking and reading happen before a push is busy; a push that started in the
+    // meantime keeps the one-push-at-a-time promise.
+    if (_busy) co_return;
+    Action upload = [bytes = std::move(file.bytes)](QuibApi* api) { return api->upload(bytes); };
+    co_await _run(std::move(upload));
+}
+
+QCoro::Task<void> PushState::_run(Action action)
+{
+    QPointer<PushState> self(this);
+    AppScope* scope = AppScope::current();
+    QPointer<QuibApi> api = scope ? scope->api() : nullptr;
+    const QString host = upperHost();
+
+    _busy = true;
+    _pushed.reset();
+    _pushedWithoutItem = false;
+    emit changed();
+
+    QString text;
+    bool error = false;
+    std::optional<Item> item;
+    try {
+        if (!api) throw NetworkFailure(QStringLiteral("no service client"));
+        item = co_await action(api);
+        if (!self) co_return;
+        if (item)
+            text = QStringLiteral("PUSHED  #") + item->idText();
+        else
+            text = QStringLiteral("PUSHED. IT IS LIVE ON ") + host;
+    } catch (const ApiException& failure) {
+        text = failure.message().toUpper();
+        error = true;
+    } catch (...) {
+        text = QStringLiteral("COULD NOT REACH ") + host;
+        error = true;
+    }
+    if (!self) co_return;
+    self->_busy = false;
+    if (!error) {
+        self->_pushed = item;
+        self->_pushedWithoutItem = !item;
+    }
+    emit self->changed();
+    emit self->message(text, error);
+}
+
+QCoro::QmlTask PushState::submitUrl()
+{
+    return _submitUrl();
+}
+
+QCoro::QmlTask PushState::pickAndUpload()
+{
+    return _pickAndUpload();
+}
+
+QCoro::QmlTask PushState::dropUrl(const QUrl& url)
+{
+    return _dropUrl(url);
+}
+
+QCoro::QmlTask PushState::pasteClipboard()
+{
+    return _pasteClipboard();
+}
+
+QCoro::Task<void> PushState::_dropUrl(QUrl url)
+{
+    if (url.isLocalFile()) {
+        co_await _uploadPath(url.toLocalFile());
+        co_return;
+    }
+    const QString text = url.toString();
+    if (!looksLikeWebAddress(text) || _busy) co_return;
+    setUrl(text);
+    co_await _pushUrl(text);
+}
+
+QCoro::Task<void> PushState::_pasteClipboard()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || _busy) co_return;
+    // A file copied in the file manager comes as a link list, often with a
+    // thumbnail image beside it: the file itself is what the user means.
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            co_await _uploadPath(url.toLocalFile());
+            co_return;
+        }
+    }
+    if (data->hasImage()) {
+        co_await _uploadImage(qvariant_cast<QImage>(data->imageData()));
+        co_return;
+    }
+    const QString text = data->text().trimmed();
+    const QUrl asUrl(text);
+    if (asUrl.isLocalFile()) {
+        co_await _uploadPath(asUrl.toLocalFile());
+        co_return;
+    }
+    if (!looksLikeWebAddress(text)) co_return;
+    setUrl(text);
+    co_await _pushUrl(text);
+}

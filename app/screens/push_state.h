@@ -1,0 +1,83 @@
+#pragma once
+
+#include "models/item.h"
+#include "screens/push_file.h"
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+class QuibApi;
+
+// The live state of the push tab: the text of the URL field, whether a push runs,
+// and the outcome of the last one. It belongs to the screen and dies with it; a push
+// still running then ends without touching anything and without a message.
+// Outcomes are told through message(); the screen turns them into notifications.
+class PushState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool hasPushed READ hasPushed NOTIFY changed)
+    Q_PROPERTY(Item pushed READ pushedOrInvalid NOTIFY changed)
+    Q_PROPERTY(bool pushedWithoutItem READ pushedWithoutItem NOTIFY changed)
+
+public:
+    // 10 × 1024 × 1024: a file of exactly this size is still accepted.
+    static constexpr qint64 maxUploadBytes = 10 * 1024 * 1024;
+
+    using Action = std::function<QCoro::Task<std::optional<Item>>(QuibApi*)>;
+
+    explicit PushState(QObject* parent = nullptr);
+
+    QString url() const { return _url; }
+    void setUrl(const QString& url);
+    bool busy() const { return _busy; }
+    bool hasPushed() const { return _pushed.has_value(); }
+    const std::optional<Item>& pushed() const { return _pushed; }
+    Item pushedOrInvalid() const { return _pushed.value_or(Item()); }
+    bool pushedWithoutItem() const { return _pushedWithoutItem; }
+
+    // None of these coroutines throws: every outcome ends as state and a message.
+    // Pushes the address in the field, trimmed; an empty field sends nothing.
+    QCoro::Task<void> _submitUrl();
+    // Lets the user pick an image file and uploads it.
+    QCoro::Task<void> _pickAndUpload();
+    // Uploads a file the user handed over another way (dropped, pasted).
+    QCoro::Task<void> _uploadPath(QString path);
+    // Uploads an image given as pixels (pasted), encoded as PNG.
+    QCoro::Task<void> _uploadImage(QImage image);
+    // A dropped link: a local file is uploaded, a web address is pushed as a URL.
+    QCoro::Task<void> _dropUrl(QUrl url);
+    // Ctrl+V: an image or an image file on the clipboard is uploaded; text that
+    // looks like a web address fills the field and is pushed.
+    QCoro::Task<void> _pasteClipboard();
+    // Runs one push with the service client of the application scope.
+    QCoro::Task<void> _run(Action action);
+
+    Q_INVOKABLE QCoro::QmlTask submitUrl();
+    Q_INVOKABLE QCoro::QmlTask pickAndUpload();
+    Q_INVOKABLE QCoro::QmlTask dropUrl(const QUrl& url);
+    Q_INVOKABLE QCoro::QmlTask pasteClipboard();
+
+signals:
+    void changed();
+    void urlChanged();
+    // A transient message for the user; error marks a failure.
+    void message(const QString& text, bool error);
+    // The field should give up the keyboard focus (a URL push starts).
+    void focusReleased();
+
+private:
+    QCoro::Task<void> _pushUrl(QString url);
+    QCoro::Task<void> _uploadRead(PushFile file);
+
+    QString _url;
+    bool _busy = false;
+    std::optional<Item> _pushed;
+    bool _pushedWithoutItem = false;
+};
