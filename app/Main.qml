@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Window
 import Quib
 
 // The root view: the four tab screens, created once and kept alive side by side,
@@ -11,8 +12,18 @@ Item {
     id: root
     required property QuibApp app
     property alias overlay: overlayLayer
+    // The window's safe-area insets; the screens keep clear of the top and the
+    // sides, the tab bar handles the bottom.
+    property real topInset: 0
+    property real leftInset: 0
+    property real rightInset: 0
+    property real bottomInset: 0
     width: 420
     height: 760
+
+    // The title the platform shows for the window.
+    readonly property var hostWindow: Window.window
+    onHostWindowChanged: if (hostWindow) hostWindow.title = "QUIB"
 
     function pushPage(component, properties) {
         return pages.push(component, properties)
@@ -38,17 +49,21 @@ Item {
             id: tabs
             Item {
                 id: body
-                anchors.top: parent.top
-                anchors.bottom: tabBar.top
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width, 520)
-                DeckScreen { anchors.fill: parent; visible: root.app.tab === 0; enabled: visible }
-                StashScreen { anchors.fill: parent; visible: root.app.tab === 1; enabled: visible }
-                PushScreen { anchors.fill: parent; visible: root.app.tab === 2; enabled: visible }
-                LogScreen { anchors.fill: parent; visible: root.app.tab === 3; enabled: visible }
+                objectName: "body"
+                readonly property real room: parent.width - root.leftInset - root.rightInset
+                y: root.topInset
+                height: tabBar.y - y
+                width: Math.max(0, Math.min(room, 520))
+                x: root.leftInset + (room - width) / 2
+                DeckScreen { objectName: "deckScreen"; anchors.fill: parent; visible: root.app.tab === 0; enabled: visible }
+                StashScreen { objectName: "stashScreen"; anchors.fill: parent; visible: root.app.tab === 1; enabled: visible }
+                PushScreen { objectName: "pushScreen"; anchors.fill: parent; visible: root.app.tab === 2; enabled: visible }
+                LogScreen { objectName: "logScreen"; anchors.fill: parent; visible: root.app.tab === 3; enabled: visible }
             }
             QuibTabBar {
                 id: tabBar
+                objectName: "tabBar"
+                bottomInset: root.bottomInset
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
@@ -59,5 +74,5 @@ Item {
     }
 
     Item { id: overlayLayer; anchors.fill: parent; z: 10 }
-    MessageHost { id: messages; anchors.fill: parent; z: 20 }
+    MessageHost { id: messages; objectName: "messages"; anchors.fill: parent; z: 20; bottomMargin: tabBar.height }
 }

@@ -1,7 +1,8 @@
 import QtQuick
 import Quib
 
-// Placeholder: the large push button. `action` is a function; null disables it.
+// The large push button. `action` is a function; null disables the button
+// (drawn at 40% and deaf to taps). No pressed look: a tap only runs the action.
 Rectangle {
     id: button
     property string label
@@ -11,13 +12,54 @@ Rectangle {
     property bool primary: false
     property real fontSize: 24
     readonly property bool active: typeof action === "function"
+    readonly property color ink: primary ? Theme.accent : Theme.white
+    readonly property color contentColor: primary ? Theme.black : Theme.white
+
     implicitHeight: 52
-    implicitWidth: text.implicitWidth + 32
+    implicitWidth: content.implicitWidth + 32
     radius: 4
     border.width: 2
-    border.color: primary ? Theme.accent : Theme.white
+    border.color: ink
     color: primary ? Theme.accent : Theme.black
     opacity: active ? 1 : 0.4
-    DisplayText { id: text; anchors.centerIn: parent; size: button.fontSize; text: button.label; color: button.primary ? Theme.black : Theme.white }
-    TapHandler { enabled: button.active; onTapped: button.action() }
+    clip: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: if (button.active) button.action()
+
+    Row {
+        id: content
+        objectName: "content"
+        anchors.centerIn: parent
+        spacing: 10
+        Icon {
+            objectName: "leadingIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.icon !== "" && !button.iconTrailing
+            name: button.icon
+            size: 0.8 * button.fontSize
+            color: button.contentColor
+        }
+        DisplayText {
+            objectName: "label"
+            anchors.verticalCenter: parent.verticalCenter
+            size: button.fontSize
+            text: button.label
+            color: button.contentColor
+        }
+        Icon {
+            objectName: "trailingIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.icon !== "" && button.iconTrailing
+            name: button.icon
+            size: 0.8 * button.fontSize
+            color: button.contentColor
+        }
+    }
+
+    TapHandler {
+        enabled: button.active
+        onTapped: button.action()
+    }
 }

@@ -6,6 +6,7 @@ Text {
     property real size: 24
     color: Theme.white
     font.family: Theme.displayFamily
+    font.styleName: Theme.displayStyle
     font.pixelSize: size
     font.letterSpacing: 0.02 * size
     lineHeightMode: Text.FixedHeight

@@ -1,7 +1,9 @@
 import QtQuick
 import Quib
 
-// Placeholder: an item's picture in a bordered card with a caption bar.
+// An item's picture in a black card with a 2-px border, above a one-line caption
+// bar naming the item. Full layout fills the height it is given; compact follows
+// the picture's height (square until the picture is known).
 // fit: "contain" or "cover"; footer and stamp are Components (optional).
 Rectangle {
     id: frame
@@ -11,10 +13,123 @@ Rectangle {
     property string fit: "contain"
     property Component stamp: null
     property bool compact: false
-    implicitHeight: compact ? width + 40 : 300
+    readonly property alias image: picture
+    readonly property int imageStatus: picture.status
+
+    readonly property real _border: 2
+    implicitWidth: 240
+    implicitHeight: compact ? _border + pictureArea.height + captionBar.height + _border : 300
     color: Theme.black
     radius: 4
-    border.width: 2
-    border.color: borderColor
-    CaptionText { anchors.centerIn: parent; text: frame.item ? "#" + frame.item.idText : "" ; color: Theme.white }
+
+    Item {
+        id: pictureArea
+        objectName: "pictureArea"
+        x: frame._border
+        y: frame._border
+        width: frame.width - 2 * frame._border
+        height: frame.compact ? picture.implicitHeight
+                              : Math.max(0, frame.height - 2 * frame._border - captionBar.height)
+        // The stamp is cut off where it reaches past the picture.
+        clip: true
+
+        ItemImage {
+            id: picture
+            objectName: "picture"
+            width: parent.width
+            height: frame.compact ? implicitHeight : parent.height
+            item: frame.item
+            fit: frame.fit
+            compact: frame.compact
+        }
+        ImagePending {
+            objectName: "pending"
+            anchors.fill: parent
+            visible: picture.status === ItemImage.Loading
+        }
+        ImageFailed {
+            objectName: "failed"
+            anchors.fill: parent
+            visible: picture.status === ItemImage.Failed
+        }
+        Loader {
+            objectName: "stamp"
+            x: 12
+            y: 12
+            active: !frame.compact && frame.stamp !== null
+            sourceComponent: frame.stamp
+            rotation: -0.21 * 180 / Math.PI
+        }
+    }
+
+    Item {
+        id: captionBar
+        objectName: "captionBar"
+        x: frame._border
+        y: pictureArea.y + pictureArea.height
+        width: frame.width - 2 * frame._border
+        height: 2 + 8 + (footerLoader.active ? footerLoader.height : captionRow.height) + 8
+
+        Rectangle { width: parent.width; height: 2; color: frame.borderColor }
+
+        Loader {
+            id: footerLoader
+            objectName: "footer"
+            x: 12
+            y: 2 + 8
+            width: parent.width - 24
+            active: frame.footer !== null
+            sourceComponent: frame.footer
+        }
+
+        Item {
+            id: captionRow
+            x: 12
+            y: 2 + 8
+            width: parent.width - 24
+            height: 1.4 * 12
+            visible: !footerLoader.active
+            Text {
+                objectName: "captionLeft"
+                anchors.left: parent.left
+                anchors.right: captionRight.left
+                anchors.rightMargin: 8
+                height: parent.height
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.white
+                font.family: Theme.monoFamily
+                font.pixelSize: 12
+                text: {
+                    if (!frame.item || !frame.item.valid)
+                        return ""
+                    const label = frame.item.formatLabel
+                    return "#" + frame.item.idText + (label ? " · " + label : "")
+                }
+            }
+            Text {
+                id: captionRight
+                objectName: "captionRight"
+                anchors.right: parent.right
+                height: parent.height
+                verticalAlignment: Text.AlignVCenter
+                color: Theme.accent
+                font.family: Theme.monoFamily
+                font.pixelSize: 12
+                text: frame.item && frame.item.valid ? AppScope.serviceHost + "/i/" + frame.item.idText : ""
+            }
+        }
+    }
+
+    // The outline is drawn over the picture, so the picture's corners never show
+    // outside the rounded edge.
+    Rectangle {
+        anchors.fill: parent
+        radius: frame.radius
+        color: "transparent"
+        border.width: frame._border
+        border.color: frame.borderColor
+        antialiasing: true
+    }
 }

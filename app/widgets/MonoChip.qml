@@ -1,7 +1,8 @@
 import QtQuick
 import Quib
 
-// Placeholder: the small outlined chip. `action` is a function; null ignores taps.
+// The small outlined chip. `action` is a function; without one the chip looks
+// the same and ignores taps.
 Rectangle {
     id: chip
     property string label
@@ -12,6 +13,15 @@ Rectangle {
     color: Theme.black
     border.width: 2
     border.color: Theme.idleBorder
-    CaptionText { id: text; anchors.centerIn: parent; text: chip.label }
-    TapHandler { enabled: typeof chip.action === "function"; onTapped: chip.action() }
+    clip: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: if (typeof chip.action === "function") chip.action()
+
+    CaptionText { id: text; anchors.centerIn: parent; text: chip.label; color: Theme.muted }
+    TapHandler {
+        enabled: typeof chip.action === "function"
+        onTapped: chip.action()
+    }
 }

@@ -1,25 +1,46 @@
 import QtQuick
 import Quib
 
-// Placeholder: the bottom tab bar. `current` is the selected tab (0..3).
+// The bar at the bottom of the window: black, a 2-px white rule on top, and a
+// centred row (at most 480 wide) of the four tabs in order. `current` is the
+// selected tab (0..3); a tap on any tab, the selected one too, emits select.
+// bottomInset: the window's bottom safe-area inset; without one the labels keep 12.
 Rectangle {
     id: bar
     property int current: 0
+    property real bottomInset: 0
+    readonly property var labels: ["QUIB", "STASH", "PUSH", "LOG"]
     signal select(int tab)
-    implicitHeight: 66
+
+    readonly property real _bottom: bottomInset > 0 ? bottomInset : 12
+    implicitHeight: 2 + 6 + 48 + _bottom
     color: Theme.black
+
+    Rectangle {
+        objectName: "rule"
+        width: parent.width
+        height: 2
+        color: Theme.white
+    }
+
     Row {
-        anchors.centerIn: parent
+        id: row
+        objectName: "row"
+        y: 2 + 6
+        width: Math.min(480, Math.max(0, bar.width - 40))
+        x: (bar.width - width) / 2
+        height: 48
         Repeater {
-            model: ["QUIB", "STASH", "PUSH", "LOG"]
-            DisplayText {
+            model: bar.labels
+            QuibTabButton {
                 required property int index
                 required property string modelData
-                width: 100
-                size: 24
-                text: modelData
-                color: bar.current === index ? Theme.accent : Theme.muted
-                TapHandler { onTapped: bar.select(parent.index) }
+                objectName: "tab" + modelData
+                width: row.width / 4
+                height: 48
+                label: modelData
+                selected: bar.current === index
+                action: () => bar.select(index)
             }
         }
     }

@@ -1,7 +1,8 @@
 import QtQuick
 import Quib
 
-// Placeholder: the tilted badge over a card's picture.
+// The tilted badge over a card's picture: square corners, black at 55%, a 2-px
+// border and display type in the stamp's colour. As large as its text.
 Rectangle {
     property alias text: label.text
     property color stampColor: Theme.accent

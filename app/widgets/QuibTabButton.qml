@@ -1,0 +1,31 @@
+import QtQuick
+import Quib
+
+// One label of the tab bar: display(24), accent when selected, else grey.
+// A tap anywhere on it runs `action`, also when it is already selected.
+Item {
+    id: tab
+    property string label
+    property bool selected: false
+    property var action: null
+    implicitHeight: 48
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: if (typeof tab.action === "function") tab.action()
+
+    DisplayText {
+        objectName: "label"
+        anchors.centerIn: parent
+        size: 24
+        text: tab.label
+        color: tab.selected ? Theme.accent : Theme.muted
+    }
+    TapHandler {
+        onTapped: if (typeof tab.action === "function") tab.action()
+    }
+}

@@ -1,0 +1,353 @@
+#include "item_image.h"
+
+#include "decoded_picture.h"
+#include "platform/platform.h"
+
+#include <QCoroNetworkReply>
+#include <QJSValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <cmath>
+
+ItemImage::ItemImage(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+}
+
+ItemImage::~ItemImage()
+{
+    _cancelReply();
+}
+
+void ItemImage::setItem(const Item& item)
+{
+    const bool same =
+        item.isValid() == _item.isValid() && item == _item && item.imageUrl() == _item.imageUrl();
+    _item = item;
+    if (same) return;
+    emit itemChanged();
+    setSource(item.isValid() ? QUrl(item.imageUrl()) : QUrl());
+}
+
+QVariant ItemImage::itemValue() const
+{
+    return _item.isValid() ? QVariant::fromValue(_item) : QVariant();
+}
+
+void ItemImage::setItemValue(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<Item>()) {
+        setItem(value.value<Item>());
+        return;
+    }
+    // A plain object with an imageUrl stands in for an item (samples, tests).
+    const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>()
+                               ? value.value<QJSValue>().toVariant()
+                               : value;
+    const QString url = plain.toMap().value(QStringLiteral("imageUrl")).toString();
+    _item = Item();
+    emit itemChanged();
+    setSource(QUrl(url));
+}
+
+void ItemImage::setSource(const QUrl& source)
+{
+    if (source == _source) return;
+    _source = source;
+    emit sourceChanged();
+    if (isComponentComplete()) _restart();
+}
+
+void ItemImage::setFit(const QString& fit)
+{
+    if (fit == _fit) return;
+    _fit = fit;
+    emit fitChanged();
+    polish();
+    update();
+}
+
+void ItemImage::setCompact(bool compact)
+{
+    if (compact == _compact) return;
+    _compact = compact;
+    emit compactChanged();
+    _updateImplicitHeight();
+    polish();
+    update();
+}
+
+QSize ItemImage::decodedSize() const
+{
+    return _picture ? _picture->frame().size() : QSize();
+}
+int ItemImage::frameCount() const
+{
+    return _picture ? _picture->frameCount() : 0;
+}
+int ItemImage::currentFrame() const
+{
+    return _picture ? _picture->currentFrame() : 0;
+}
+bool ItemImage::playing() const
+{
+    return _picture && _picture->playing();
+}
+
+void ItemImage::componentComplete()
+{
+    QQuickItem::componentComplete();
+    _updateImplicitHeight();
+    _restart();
+}
+
+void ItemImage::_restart()
+{
+    ++_generation;
+    _cancelReply();
+    const bool wasPlaying = playing();
+    _picture.reset();
+    _frameDirty = true;
+    _setAspectRatio(0);
+    if (wasPlaying) emit playingChanged();
+    emit frameChanged();
+    update();
+    if (_source.isEmpty()) {
+        // No item yet shows the spinner; an item without a picture has failed.
+        _setStatus(_item.isValid() ? Failed : Loading);
+        return;
+    }
+    _setStatus(Loading);
+    _load(_source, _generation);
+}
+
+void ItemImage::_cancelReply()
+{
+    // Aborting emits finished at once; deferring it lets the waiting load see
+    // that it was superseded (or that this item is gone) before touching anything.
+    if (_reply) QMetaObject::invokeMethod(_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    _reply = nullptr;
+}
+
+QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
+{
+    QPointer<ItemImage> self(this);
+    try {
+        ImageNetwork* network = Platform::imageNetwork();
+        QNetworkAccessManager* manager = network ? network->manager() : nullptr;
+        if (!manager) {
+            _setStatus(Failed);
+            co_return;
+        }
+        QByteArray bytes;
+        bool received = false;
+        // The cache first; when the server cannot be reached at all, whatever the
+        // cache holds, however old, so pictures seen before still show offline.
+        for (const auto control : {QNetworkRequest::PreferCache, QNetworkRequest::AlwaysCache}) {
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, control);
+            QPointer<QNetworkReply> reply = manager->get(request);
+            if (!reply) break;
+            _reply = reply;
+            co_await qCoro(reply.data()).waitForFinished();
+            if (reply) reply->deleteLater();
+            if (!self || self->_generation != generation) co_return;
+            _reply = nullptr;
+            if (!reply) break;
+            if (reply->error() == QNetworkReply::NoError) {
+                bytes = reply->readAll();
+                received = true;
+                break;
+            }
+            // A reply from the server (404, 500 …) is final; only an unreachable
+            // server falls back to the cache.
+            const bool answered =
+                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+            if (answered || reply->error() == QNetworkReply::OperationCanceledError) break;
+        }
+        if (!received) {
+            _setStatus(Failed);
+            co_return;
+        }
+        _picture = DecodedPicture::open(bytes);
+        if (!_picture) {
+            _setStatus(Failed);
+            co_return;
+        }
+        connect(_picture.get(), &DecodedPicture::frameChanged, this, [this] {
+            _frameDirty = true;
+            update();
+            emit frameChanged();
+        });
+        const QSize size = _picture->sourceSize();
+        _setAspectRatio(qreal(size.width()) / qreal(size.height()));
+        polish();
+    } catch (...) {
+        if (self && self->_generation == generation) self->_setStatus(Failed);
+    }
+}
+
+void ItemImage::updatePolish()
+{
+    if (!_picture) return;
+    const QSize pixels = _targetPixels();
+    if (!pixels.isValid() || pixels.isEmpty())
+        return; // not laid out yet; decoded once it has a size
+    if (pixels == _picture->decodedFor()) return;
+    if (!_picture->decode(pixels)) {
+        _picture.reset();
+        _setStatus(Failed);
+        update();
+        return;
+    }
+    _setStatus(Ready);
+    _updatePlaying();
+}
+
+QSize ItemImage::_targetPixels() const
+{
+    if (!_picture) return {};
+    const QSizeF source = _picture->sourceSize();
+    QSizeF box(width(), height());
+    if (_compact && _aspectRatio > 0) box.setHeight(width() / _aspectRatio);
+    if (box.width() <= 0 || box.height() <= 0) return {};
+    const qreal sx = box.width() / source.width();
+    const qreal sy = box.height() / source.height();
+    const bool cover = !_compact && _fit == QLatin1String("cover");
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    // Never decode above the picture's own size; the texture is scaled up instead.
+    const qreal scale = std::min(1.0, (cover ? std::max(sx, sy) : std::min(sx, sy)) * dpr);
+    return QSize(std::max(1, int(std::lround(source.width() * scale))),
+                 std::max(1, int(std::lround(source.height() * scale))));
+}
+
+QSGNode* ItemImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (!_picture || _picture->frame().isNull() || _status != Ready || width() <= 0 ||
+        height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node || _frameDirty) {
+        // A new frame gets a new node that owns its texture, so the previous
+        // frame's texture goes with the previous node.
+        delete node;
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        node->setTexture(window()->createTextureFromImage(_picture->frame()));
+        _frameDirty = false;
+    }
+    const QSizeF pixels = _picture->frame().size();
+    const QRectF box = boundingRect();
+    QRectF target = box;
+    QRectF source(QPointF(0, 0), pixels);
+    if (!_compact) {
+        const qreal sx = box.width() / pixels.width();
+        const qreal sy = box.height() / pixels.height();
+        if (_fit == QLatin1String("cover")) {
+            const qreal scale = std::max(sx, sy);
+            const QSizeF shown(box.width() / scale, box.height() / scale);
+            source = QRectF(QPointF((pixels.width() - shown.width()) / 2,
+                                    (pixels.height() - shown.height()) / 2),
+                            shown);
+        } else {
+            const qreal scale = std::min(sx, sy);
+            const QSizeF shown(pixels.width() * scale, pixels.height() * scale);
+            target = QRectF(
+                QPointF((box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2),
+                shown);
+        }
+    }
+    node->setRect(target);
+    node->setSourceRect(source);
+    return node;
+}
+
+void ItemImage::releaseResources()
+{
+    // The scene graph dropped our node (window gone); the next node needs a texture.
+    _frameDirty = true;
+}
+
+void ItemImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width()) _updateImplicitHeight();
+    if (newGeometry.size() != oldGeometry.size()) {
+        polish();
+        update();
+    }
+    _updatePlaying();
+}
+
+void ItemImage::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        _watchWindow(value.window);
+        _frameDirty = true;
+        polish();
+    }
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange) _updatePlaying();
+    if (change == ItemDevicePixelRatioHasChanged) polish();
+}
+
+void ItemImage::_watchWindow(QQuickWindow* window)
+{
+    if (_window) disconnect(_window, nullptr, this, nullptr);
+    _window = window;
+    if (!window) return;
+    connect(window, &QWindow::visibilityChanged, this, [this] { _updatePlaying(); });
+    // Scrolling moves us without telling us; each animated frame is a chance to
+    // notice that we left or entered the window.
+    connect(window, &QQuickWindow::afterAnimating, this, [this] { _updatePlaying(); });
+}
+
+bool ItemImage::_onScreen() const
+{
+    QQuickWindow* win = window();
+    if (!win || !win->isVisible() || win->visibility() == QWindow::Minimized) return false;
+    if (!isVisible() || width() <= 0 || height() <= 0) return false;
+    const QRectF onScene = mapRectToScene(boundingRect());
+    return onScene.intersects(QRectF(QPointF(0, 0), win->size()));
+}
+
+void ItemImage::_updatePlaying()
+{
+    if (!_picture || !_picture->animated() || _status != Ready) return;
+    const bool play = _onScreen();
+    if (play == _picture->playing()) return;
+    _picture->setPlaying(play);
+    emit playingChanged();
+}
+
+void ItemImage::_setStatus(Status status)
+{
+    if (status == _status) return;
+    _status = status;
+    if (status == Failed) _picture.reset();
+    _updateImplicitHeight();
+    emit statusChanged();
+    update();
+}
+
+void ItemImage::_setAspectRatio(qreal ratio)
+{
+    if (ratio == _aspectRatio) return;
+    _aspectRatio = ratio;
+    emit aspectRatioChanged();
+    _updateImplicitHeight();
+}
+
+void ItemImage::_updateImplicitHeight()
+{
+    if (!_compact) return;
+    // A square until the picture is shown, so a tile has a height before it arrives.
+    const bool known = _status == Ready && _aspectRatio > 0;
+    setImplicitHeight(known ? width() / _aspectRatio : width());
+}
