@@ -5,11 +5,14 @@ import Quib
 // copied. The two newest entries stand out with a white border and an accent age.
 Item {
     id: tile
+    objectName: "stashTile"
     required property var item
     required property var copiedAt
     required property int index
     // The view that actions report back to (the stash screen).
     property Item view: tile
+    // Set by the grid that places the tile.
+    property real cellWidth: width
 
     readonly property bool highlighted: index < 2
     // Recomputed whenever the tile is built, which the grid does on every change
@@ -24,6 +27,7 @@ Item {
 
     ItemFrame {
         id: frame
+        objectName: "stashTileFrame"
         width: parent.width
         item: tile.item
         compact: true

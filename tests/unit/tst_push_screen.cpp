@@ -1,0 +1,138 @@
+#include "quib_view_fixture.h"
+#include "scripted_push_api.h"
+#include "state/stash_store.h"
+
+#include <QColor>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestPushScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QuibViewFixture> _fixture;
+    ScriptedPushApi* _api = nullptr;
+    QQuickItem* _screen = nullptr;
+
+    QQuickItem* named(const char* name)
+    {
+        return _screen->findChild<QQuickItem*>(QLatin1String(name));
+    }
+    bool resultShown() { return named("pushResult")->property("active").toBool(); }
+    void typeAndReturn(const QString& text)
+    {
+        QQuickItem* field = named("urlField");
+        field->setProperty("text", text);
+        field->forceActiveFocus();
+        QTest::keyClick(&_fixture->view(), Qt::Key_Return);
+    }
+
+private slots:
+    void init()
+    {
+        _api = new ScriptedPushApi;
+        _fixture = std::make_unique<QuibViewFixture>(_api);
+        _screen = _fixture->showTab(2, "pushScreen");
+        QVERIFY(_screen);
+    }
+    void cleanup() { _fixture.reset(); }
+
+    void blankFieldDoesNothing()
+    {
+        named("urlField")->setProperty("text", QStringLiteral("   "));
+        _fixture->click(named("submitButton"));
+        typeAndReturn(QStringLiteral("  "));
+        QTest::qWait(20);
+        QVERIFY(_api->submitted.isEmpty());
+        QCOMPARE(_fixture->messageText(), QString());
+    }
+
+    // The busy look, then the result with its frame and COPY MARKDOWN.
+    void pushWithItem()
+    {
+        _api->hold = true;
+        _api->outcomes = {ScriptedPushApi::answerItem(42)};
+        typeAndReturn(QStringLiteral("  https://img.test/42.gif "));
+
+        QQuickItem* pick = named("pickButton");
+        QQuickItem* submit = named("submitButton");
+        QQuickItem* field = named("urlField");
+        QTRY_VERIFY(named("pushSpinner")->isVisible());
+        QCOMPARE(_api->submitted, QStringList{QStringLiteral("https://img.test/42.gif")});
+        QCOMPARE(pick->property("label").toString(), QStringLiteral("PUSHING…"));
+        QVERIFY(!pick->property("active").toBool());
+        QVERIFY(!submit->property("active").toBool());
+        QCOMPARE(pick->opacity(), 0.4);
+        QVERIFY(field->property("readOnly").toBool());
+        QVERIFY(!field->hasActiveFocus());
+        QVERIFY(!resultShown());
+
+        // Taps on the disabled controls go nowhere.
+        _fixture->click(pick);
+        _fixture->click(submit);
+        QCOMPARE(_fixture->platform().files.picks, 0);
+        QCOMPARE(_api->submitted.size(), 1);
+
+        _api->release();
+        QTRY_COMPARE(_fixture->messageText(), QStringLiteral("PUSHED  #42"));
+        QVERIFY(!_fixture->messageIsError());
+        QTRY_VERIFY(resultShown());
+        QCOMPARE(field->property("text").toString(), QString());
+        QVERIFY(!field->property("readOnly").toBool());
+        QCOMPARE(pick->property("label").toString(), QStringLiteral("PICK AN IMAGE"));
+        QVERIFY(pick->property("active").toBool());
+        QVERIFY(!named("pushSpinner")->isVisible());
+
+        QQuickItem* frame = named("pushedFrame");
+        QVERIFY(frame);
+        QCOMPARE(frame->height(), 320.0);
+        QCOMPARE(frame->width(), named("pickButton")->width());
+        QCOMPARE(frame->property("borderColor").value<QColor>(), QColor(0xFFC6FF00));
+
+        _fixture->click(named("copyMarkdownButton"));
+        QTRY_COMPARE(_fixture->messageText(), QStringLiteral("COPIED  #42"));
+        QCOMPARE(_fixture->platform().clipboard.text,
+                 QStringLiteral("![LGTM](https://img.test/42.gif)"));
+        QVERIFY(_fixture->app().stash()->contains(Item(42, {}, {}, {}, {}, std::nullopt)));
+
+        // The next push hides the result at once; when it fails none comes back.
+        _api->outcomes = {ScriptedPushApi::unreachable()};
+        typeAndReturn(QStringLiteral("https://img.test/43.gif"));
+        QTRY_VERIFY(!resultShown());
+        _api->release();
+        QTRY_VERIFY(_fixture->messageIsError());
+        QVERIFY(!resultShown());
+    }
+
+    void refusalKeepsTheText()
+    {
+        _api->outcomes = {ScriptedPushApi::refuse(400, QStringLiteral("Not an image: text/html"))};
+        typeAndReturn(QStringLiteral("https://img.test/page.html"));
+        QTRY_COMPARE(_fixture->messageText(), QStringLiteral("NOT AN IMAGE: TEXT/HTML"));
+        QVERIFY(_fixture->messageIsError());
+        QCOMPARE(named("urlField")->property("text").toString(),
+                 QStringLiteral("https://img.test/page.html"));
+        QVERIFY(named("submitButton")->property("active").toBool());
+        QVERIFY(!resultShown());
+    }
+
+    void pickButtonUploadsThePickedFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cat.gif"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("GIF89a-not-really");
+        file.close();
+
+        _fixture->platform().files.nextPath = path;
+        _api->outcomes = {ScriptedPushApi::answerNothing()};
+        _fixture->click(named("pickButton"));
+        QTRY_COMPARE(_api->uploadedSizes, QList<qsizetype>{17});
+        QTRY_VERIFY(_fixture->messageText().startsWith(QStringLiteral("PUSHED. IT IS LIVE ON ")));
+        QVERIFY(!resultShown());
+    }
+};
+
+QTEST_MAIN(TestPushScreen)
+#include "tst_push_screen.moc"
