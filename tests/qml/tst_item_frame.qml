@@ -7,6 +7,7 @@ TestCase {
     name: "ItemFrame"
     width: 500
     height: 700
+    visible: true
     when: windowShown
 
     // Plain stand-ins for items: the frame reads only these fields; without an

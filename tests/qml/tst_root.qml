@@ -3,19 +3,75 @@ import QtTest
 import Quib
 
 TestCase {
+    id: testCase
     name: "Root"
-    width: 420
+    width: 1000
     height: 760
+    visible: true
     when: windowShown
 
     Component {
         id: rootComponent
-        Main { app: testApp }
+        Main { app: testApp; width: 1000; height: 760 }
     }
 
+    function cleanup() { testApp.tab = 0 }
+
     function test_startsOnTheDeckTab() {
-        const root = createTemporaryObject(rootComponent, this)
+        const root = createTemporaryObject(rootComponent, testCase)
         verify(root)
         compare(testApp.tab, 0)
+        compare(root.Window.window.title, "QUIB")
+        compare(AppScope.shell, root)
+        verify(AppScope.messenger)
+    }
+
+    function test_onlyTheCurrentScreenIsShown() {
+        const root = createTemporaryObject(rootComponent, testCase)
+        waitForRendering(root)
+        const names = ["deckScreen", "stashScreen", "pushScreen", "logScreen"]
+        const screens = names.map(name => findChild(root, name))
+        const tabs = ["QUIB", "STASH", "PUSH", "LOG"]
+        for (let shown = 3; shown >= 0; --shown) {
+            mouseClick(findChild(root, "tab" + tabs[shown]))
+            compare(testApp.tab, shown)
+            for (let i = 0; i < 4; ++i) {
+                compare(screens[i].visible, i === shown, names[i])
+                compare(screens[i].enabled, i === shown, names[i])
+                // Created once: switching keeps the very same screens alive.
+                compare(findChild(root, names[i]), screens[i])
+            }
+        }
+    }
+
+    function test_wideWindow() {
+        const root = createTemporaryObject(rootComponent, testCase)
+        const body = findChild(root, "body")
+        const bar = findChild(root, "tabBar")
+        compare(body.width, 520)
+        compare(body.x, 240)
+        compare(bar.width, 1000)
+        compare(bar.y + bar.height, 760)
+        compare(body.y + body.height, bar.y)
+    }
+
+    function test_insets() {
+        const root = createTemporaryObject(rootComponent, testCase,
+                                           { width: 400, topInset: 24, leftInset: 10, rightInset: 30, bottomInset: 20 })
+        const body = findChild(root, "body")
+        const bar = findChild(root, "tabBar")
+        compare(body.y, 24)
+        compare(body.x, 10)
+        compare(body.width, 360)
+        compare(bar.width, 400)
+        compare(bar.implicitHeight, 2 + 6 + 48 + 20)
+    }
+
+    function test_messagesFloatAboveTheTabBar() {
+        const root = createTemporaryObject(rootComponent, testCase)
+        AppScope.messenger.show("COPIED  #1", false)
+        const box = findChild(root, "message")
+        verify(box.visible)
+        verify(box.mapToItem(root, 0, 0).y + box.height <= findChild(root, "tabBar").y)
     }
 }

@@ -7,6 +7,7 @@ TestCase {
     name: "TabBar"
     width: 1000
     height: 200
+    visible: true
     when: windowShown
 
     Component {
@@ -43,6 +44,7 @@ TestCase {
     }
     function test_tapsSelect(data) {
         const bar = createTemporaryObject(barComponent, testCase)
+        waitForRendering(bar)
         const button = findChild(bar, "tab" + data.name)
         // Anywhere on the button counts, not only on the label.
         mouseClick(button, 4, 4)

@@ -46,7 +46,8 @@ TestCase {
 
     function test_displayTextFollowsTheStyle() {
         const text = createTemporaryObject(displayText, this)
-        fuzzyCompare(text.font.letterSpacing, 0.8, 1e-6)
+        // Font spacing is kept in 1/64 px steps.
+        fuzzyCompare(text.font.letterSpacing, 0.8, 1 / 64)
         fuzzyCompare(text.implicitHeight, 36, 0.5)
         compare(text.font.family, "Bebas Neue")
     }

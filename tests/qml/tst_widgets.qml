@@ -7,6 +7,7 @@ TestCase {
     name: "Widgets"
     width: 600
     height: 400
+    visible: true
     when: windowShown
 
     property int taps: 0
