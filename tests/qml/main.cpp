@@ -1,3 +1,4 @@
+#include "deck_fixture.h"
 #include "fake_platform.h"
 #include "quib_app.h"
 #include "service_config.h"
@@ -25,6 +26,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("testClipboard"), &_platform->clipboard);
         engine->rootContext()->setContextProperty(QStringLiteral("testHaptics"), &_platform->haptics);
         engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &_platform->files);
+        engine->rootContext()->setContextProperty(QStringLiteral("testDeck"), new DeckFixture(engine));
     }
 
 private:

@@ -1,0 +1,58 @@
+import QtQuick
+import Quib
+
+// The deck's header: the name on the left; on the right where the user is and the
+// order, a block that switches the order when tapped.
+Item {
+    id: header
+    property DeckController deck: null
+
+    readonly property string positionText: {
+        if (!deck || !deck.hasCurrent)
+            return "—"
+        const id = deck.current.idText
+        return deck.hasTotal ? id + " / " + deck.total : "#" + id
+    }
+    readonly property string orderWord: deck && deck.mode === 1 ? "NEWEST" : "RANDOM"
+
+    function switchOrder() {
+        if (deck)
+            deck.setMode(deck.mode === 1 ? 0 : 1)
+    }
+
+    implicitHeight: Math.max(title.height, block.height)
+
+    DisplayText {
+        id: title
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        size: 64
+        color: Theme.accent
+        text: "QUIB"
+    }
+
+    Column {
+        id: block
+        objectName: "orderBlock"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        spacing: 2
+
+        Accessible.role: Accessible.Button
+        Accessible.name: "Order: " + header.orderWord + ". Tap to switch."
+        Accessible.onPressAction: header.switchOrder()
+
+        CaptionText {
+            objectName: "positionLine"
+            anchors.right: parent.right
+            color: Theme.white
+            text: header.positionText
+        }
+        CaptionText {
+            objectName: "orderLine"
+            anchors.right: parent.right
+            text: header.orderWord + " ▾"
+        }
+        TapHandler { onTapped: header.switchOrder() }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import Quib
+
+// The deck's top card: the item's frame with a stamp that tells what letting go
+// would do, growing with the drag.
+ItemFrame {
+    id: card
+    property real progress: 0
+    readonly property real _strength: Math.abs(progress)
+    readonly property bool _atRest: _strength < 0.15
+
+    borderColor: Theme.white
+    fit: "contain"
+    compact: false
+    stamp: Component {
+        Stamp {
+            objectName: "deckStamp"
+            text: card._atRest ? "QUIB?" : (card.progress > 0 ? "QUIB" : "NOPE")
+            stampColor: card._atRest || card.progress > 0 ? Theme.accent : Theme.failure
+            size: card._atRest ? 22 : 34
+            opacity: card._atRest ? 1 : card._strength
+        }
+    }
+}

@@ -1,0 +1,234 @@
+import QtQuick
+import Quib
+
+// The card stack: two tilted ghost outlines, the `next` card, and the draggable `top`
+// card. A card released far enough (or fast enough) flies off sideways; otherwise
+// it springs back. The deck knows nothing of items: it reports through two signals.
+//   progress(value): drag progress −1..1 on every movement, ±1 when a fling starts,
+//                    0 when a fling or spring-back has finished.
+//   swiped(direction): once per finished fling, before its progress(0);
+//                    direction is SwipeDeck.Left (0) or SwipeDeck.Right (1).
+// The owner recreates the deck for every new top card, so each card starts at rest;
+// a deck removed while its card is moving reports nothing more.
+Item {
+    id: deck
+
+    enum Direction { Left, Right }
+
+    property Component top: null
+    property Component next: null
+    property SwipeDeckController controller: null
+    // Release distance past which a drag flings; also where progress reaches ±1.
+    property real threshold: 110
+
+    signal swiped(int direction)
+    signal progress(real value)
+
+    // Displacement of the top card from rest.
+    property real _offsetX: 0
+    property real _offsetY: 0
+    property bool _busy: false
+    // The running tween: its end points and what to do when it is done.
+    property real _fromX: 0
+    property real _fromY: 0
+    property real _toX: 0
+    property real _toY: 0
+    property var _completion: null
+    // Eased time of the running tween, 0..1 (a spring-back overshoots past 1).
+    property real _t: 0
+    property var _attachedTo: null
+    property bool _live: false
+    property bool _removed: false
+
+    readonly property real _flingSpeed: 900
+
+    function _progressNow() {
+        return Math.max(-1, Math.min(1, _offsetX / threshold))
+    }
+
+    function _onPanUpdate(dx, dy) {
+        if (_busy || _removed)
+            return
+        _offsetX += dx
+        _offsetY += dy
+        progress(_progressNow())
+    }
+
+    function _onPanEnd(vx) {
+        if (_busy || _removed)
+            return
+        const dx = _offsetX
+        if (Math.abs(dx) > threshold)
+            _fling(dx > 0 ? SwipeDeck.Right : SwipeDeck.Left)
+        else if (Math.abs(vx) > _flingSpeed)
+            _fling(vx > 0 ? SwipeDeck.Right : SwipeDeck.Left)
+        else
+            _settle()
+    }
+
+    function _fling(direction) {
+        if (_busy || _removed)
+            return
+        const w = width > 0 ? width : 400
+        const s = direction === SwipeDeck.Right ? 1 : -1
+        _fromX = _offsetX
+        _fromY = _offsetY
+        // The target does not depend on where the card starts: always 200 px past
+        // the side, drifting down on a right fling and up on a left one.
+        _toX = s * (w + 200)
+        _toY = _offsetY + s * 40
+        progress(s)
+        // The owner usually replaces this deck from inside `swiped`; hold on to the
+        // object itself rather than looking its id up again afterwards.
+        const self = deck
+        _run(flingAnimation, function() {
+            self.swiped(direction)
+            self.progress(0)
+        })
+    }
+
+    function _settle() {
+        _fromX = _offsetX
+        _fromY = _offsetY
+        _toX = 0
+        _toY = 0
+        const self = deck
+        _run(settleAnimation, function() { self.progress(0) })
+    }
+
+    function _run(animation, completion) {
+        _busy = true
+        _completion = completion
+        _t = 0
+        animation.restart()
+    }
+
+    function _finish() {
+        if (_removed)
+            return
+        const completion = _completion
+        _completion = null
+        _offsetX = 0
+        _offsetY = 0
+        _busy = false
+        if (completion)
+            completion()
+    }
+
+    on_TChanged: {
+        if (!_busy)
+            return
+        _offsetX = _fromX + (_toX - _fromX) * _t
+        _offsetY = _fromY + (_toY - _fromY) * _t
+    }
+
+    function _attach() {
+        if (_attachedTo === controller)
+            return
+        if (_attachedTo && _attachedTo._attached === deck)
+            _attachedTo._attached = null
+        _attachedTo = controller
+        if (controller)
+            controller._attached = deck
+    }
+
+    function _remove() {
+        if (_removed)
+            return
+        _removed = true
+        flingAnimation.stop()
+        settleAnimation.stop()
+        _completion = null
+        // A newer deck may already have taken the controller; leave it to that one.
+        if (_attachedTo && _attachedTo._attached === deck)
+            _attachedTo._attached = null
+        _attachedTo = null
+    }
+
+    onControllerChanged: if (_live && !_removed) _attach()
+    onParentChanged: if (_live && parent === null) _remove()
+    Component.onCompleted: { _live = true; _attach() }
+    Component.onDestruction: _remove()
+
+    NumberAnimation {
+        id: flingAnimation
+        target: deck
+        property: "_t"
+        from: 0
+        to: 1
+        duration: 260
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.42, 0, 1, 1, 1, 1]
+        onFinished: deck._finish()
+    }
+
+    NumberAnimation {
+        id: settleAnimation
+        target: deck
+        property: "_t"
+        from: 0
+        to: 1
+        duration: 260
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.175, 0.885, 0.32, 1.275, 1, 1]
+        onFinished: deck._finish()
+    }
+
+    GhostFrame {
+        color: "#ff3a3a3a"
+        x: 12
+        y: -6
+        width: deck.width - 24
+        height: deck.height + 6
+        rotation: -0.05 * 180 / Math.PI
+        antialiasing: true
+    }
+
+    GhostFrame {
+        color: "#ff5a5a5a"
+        x: 6
+        y: -3
+        width: deck.width - 12
+        height: deck.height + 3
+        rotation: 0.035 * 180 / Math.PI
+        antialiasing: true
+    }
+
+    Loader {
+        id: nextCard
+        anchors.fill: parent
+        enabled: false
+        sourceComponent: deck.next
+    }
+
+    // Moved and turned by transforms only, so dragging never relays out the card.
+    Item {
+        id: topCard
+        width: deck.width
+        height: deck.height
+        antialiasing: true
+        transform: [
+            Rotation {
+                origin.x: topCard.width / 2
+                origin.y: topCard.height / 2
+                angle: deck._offsetX / 1400 * 180 / Math.PI
+            },
+            Translate {
+                x: deck._offsetX
+                y: deck._offsetY
+            }
+        ]
+        Loader {
+            anchors.fill: parent
+            sourceComponent: deck.top
+        }
+    }
+
+    // Catches drags on the card's resting area; it never moves, so pointer
+    // positions stay in one frame of reference while the card flies about.
+    SwipeSurface {
+        anchors.fill: parent
+        onMoved: (dx, dy) => deck._onPanUpdate(dx, dy)
+        onReleased: (vx, vy) => deck._onPanEnd(vx)
+    }
+}

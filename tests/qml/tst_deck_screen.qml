@@ -1,0 +1,287 @@
+import QtQuick
+import QtTest
+import Quib
+
+TestCase {
+    id: testCase
+    name: "DeckScreen"
+    width: 420
+    height: 694
+    when: windowShown
+
+    Component {
+        id: screenComponent
+        DeckScreen {
+            width: 420
+            height: 694
+            deck: testDeck.deck
+        }
+    }
+
+    Component {
+        id: topCardComponent
+        DeckTopCard { width: 380; height: 420 }
+    }
+
+    property var screen: null
+
+    function init() {
+        testDeck.reset()
+        screen = createTemporaryObject(screenComponent, testCase)
+        verify(screen)
+    }
+
+    function child(name) {
+        const found = findChild(screen, name)
+        verify(found, name)
+        return found
+    }
+
+    function positionLine() { return child("positionLine").text }
+    function swipeDeck() { return findChild(screen, "swipeDeck") }
+    function stashedFirst() {
+        return testApp.stash.count > 0 ? testApp.stash.entryAt(0).item.idText : ""
+    }
+
+    function waitForCurrent(id) {
+        tryVerify(() => testDeck.deck.hasCurrent && testDeck.deck.current.idText === id, 3000,
+                  "current card " + id)
+    }
+
+    // Both ways of leaving a card to the right stash it and give a tap; both ways to
+    // the left only move on. Cards here: 103 on top, then 102, then 101.
+    function test_swipeOutcome_data() {
+        return [
+            { tag: "QUIB button", how: "quibButton", stashed: true },
+            { tag: "NOPE button", how: "nopeButton", stashed: false },
+            { tag: "drag right", how: "dragRight", stashed: true },
+            { tag: "drag left", how: "dragLeft", stashed: false },
+            { tag: "right arrow", how: "keyRight", stashed: true },
+            { tag: "left arrow", how: "keyLeft", stashed: false },
+        ]
+    }
+
+    function test_swipeOutcome(data) {
+        testDeck.showItems([101, 102, 103])
+        waitForCurrent("103")
+        const haptics = testHaptics.count
+        const stashCount = testApp.stash.count
+        const deck = swipeDeck()
+        verify(deck)
+        if (data.how === "dragRight" || data.how === "dragLeft") {
+            const sign = data.how === "dragRight" ? 1 : -1
+            const x = deck.width / 2
+            mousePress(deck, x, 100)
+            mouseMove(deck, x + sign * 60, 110, 20, Qt.LeftButton)
+            mouseMove(deck, x + sign * 130, 120, 20, Qt.LeftButton)
+            mouseRelease(deck, x + sign * 130, 120, Qt.LeftButton, Qt.NoModifier, 200)
+        } else if (data.how === "keyRight") {
+            keyClick(Qt.Key_Right)
+        } else if (data.how === "keyLeft") {
+            keyClick(Qt.Key_Left)
+        } else {
+            mouseClick(child(data.how))
+        }
+        // Nothing happens before the card has flown off.
+        compare(testDeck.deck.current.idText, "103")
+        waitForCurrent("102")
+        compare(testDeck.deck.cardCount, 2)
+        if (data.stashed) {
+            compare(testHaptics.count, haptics + 1)
+            compare(stashedFirst(), "103")
+        } else {
+            compare(testHaptics.count, haptics)
+            compare(testApp.stash.count, stashCount)
+            verify(!testApp.stash.containsItem(testDeck.item(103)))
+        }
+        // The next card is on top, at rest, asking again.
+        tryVerify(() => swipeDeck() && swipeDeck() !== deck)
+        compare(screen._dragProgress, 0)
+        compare(screen._topItem.idText, "102")
+        compare(screen._nextItem.idText, "101")
+    }
+
+    function test_dragShowsTheStampForWhereTheCardWouldGo() {
+        testDeck.showItems([201])
+        waitForCurrent("201")
+        const deck = swipeDeck()
+        const x = deck.width / 2
+        mousePress(deck, x, 100)
+        mouseMove(deck, x + 55, 100, 20, Qt.LeftButton)
+        compare(screen._dragProgress, 0.5)
+        mouseMove(deck, x - 22, 100, 20, Qt.LeftButton)
+        compare(screen._dragProgress, -0.2)
+        // Let go short and slow: it springs back, keeping the last value until rest.
+        mouseRelease(deck, x - 22, 100, Qt.LeftButton, Qt.NoModifier, 200)
+        compare(screen._dragProgress, -0.2)
+        tryCompare(screen, "_dragProgress", 0)
+        compare(testDeck.deck.current.idText, "201")
+    }
+
+    function test_stampFollowsProgress_data() {
+        return [
+            { tag: "at rest", p: 0, text: "QUIB?", color: "#c6ff00", size: 22, opacity: 1 },
+            { tag: "just right", p: 0.149, text: "QUIB?", color: "#c6ff00", size: 22, opacity: 1 },
+            { tag: "just left", p: -0.149, text: "QUIB?", color: "#c6ff00", size: 22, opacity: 1 },
+            { tag: "right", p: 0.15, text: "QUIB", color: "#c6ff00", size: 34, opacity: 0.15 },
+            { tag: "left", p: -0.6, text: "NOPE", color: "#ff3b30", size: 34, opacity: 0.6 },
+            { tag: "full right", p: 1, text: "QUIB", color: "#c6ff00", size: 34, opacity: 1 },
+            { tag: "full left", p: -1, text: "NOPE", color: "#ff3b30", size: 34, opacity: 1 },
+        ]
+    }
+
+    function test_stampFollowsProgress(data) {
+        const card = createTemporaryObject(topCardComponent, testCase,
+                                           { item: testDeck.item(7), progress: data.p })
+        tryVerify(() => findChild(card, "deckStamp"))
+        const stamp = findChild(card, "deckStamp")
+        compare(stamp.text, data.text)
+        compare(String(stamp.stampColor), data.color)
+        compare(stamp.size, data.size)
+        fuzzyCompare(stamp.opacity, data.opacity, 0.0001)
+    }
+
+    function test_buttonsNeedACard() {
+        compare(testDeck.deck.hasCurrent, false)
+        const nope = child("nopeButton")
+        const quib = child("quibButton")
+        compare(nope.action, null)
+        compare(quib.action, null)
+        compare(nope.opacity, 0.4)
+        compare(quib.opacity, 0.4)
+        verify(child("deckSpinner").visible)
+        mouseClick(quib)
+        keyClick(Qt.Key_Right)
+        wait(300)
+        compare(testDeck.randomCalls, 0)
+
+        testDeck.showItems([301])
+        waitForCurrent("301")
+        verify(typeof nope.action === "function")
+        compare(quib.opacity, 1)
+    }
+
+    function test_lastCardRightLeavesTheSpinnerUntilMoreCome() {
+        testDeck.showItems([401])
+        waitForCurrent("401")
+        testDeck.setHold(true)
+        mouseClick(child("quibButton"))
+        tryCompare(testDeck.deck, "hasCurrent", false, 3000)
+        compare(stashedFirst(), "401")
+        compare(positionLine(), "—")
+        verify(child("deckSpinner").visible)
+        verify(!child("deckFailure").visible)
+        compare(child("quibButton").action, null)
+        testDeck.supplyRandom([402, 403, 404, 405])
+        testDeck.releaseAll()
+        tryVerify(() => testDeck.heldCount > 0 || testDeck.deck.hasCurrent, 3000)
+        testDeck.setHold(false)
+        testDeck.releaseAll()
+        waitForCurrent("402")
+        verify(typeof child("quibButton").action === "function")
+    }
+
+    function test_positionLine() {
+        compare(positionLine(), "—")
+        testDeck.showItems([501])
+        waitForCurrent("501")
+        compare(positionLine(), "#501")
+        testDeck.setTotal(5678)
+        testDeck.start()
+        tryCompare(testDeck.deck, "hasTotal", true, 3000)
+        compare(positionLine(), "501 / 5678")
+    }
+
+    function test_orderBlock() {
+        testDeck.showItems([601])
+        waitForCurrent("601")
+        const line = child("orderLine")
+        const block = child("orderBlock")
+        compare(line.text, "RANDOM ▾")
+        compare(block.Accessible.name, "Order: RANDOM. Tap to switch.")
+        testDeck.setHold(true)
+        mouseClick(block)
+        compare(testDeck.deck.mode, 1)
+        compare(line.text, "NEWEST ▾")
+        compare(block.Accessible.name, "Order: NEWEST. Tap to switch.")
+        // The deck starts over in the new order: spinner until its first card.
+        compare(positionLine(), "—")
+        verify(child("deckSpinner").visible)
+        mouseClick(block)
+        compare(testDeck.deck.mode, 0)
+        compare(line.text, "RANDOM ▾")
+    }
+
+    function test_failureText_data() {
+        const host = AppScope.serviceUpperHost
+        const of = (n) => "x".repeat(n)
+        return [
+            { tag: "short", text: "Connection refused", shown: "CONNECTION REFUSED" },
+            { tag: "120 chars", text: of(120), shown: of(120).toUpperCase() },
+            { tag: "121 chars", text: of(121), shown: "COULD NOT REACH " + host },
+        ]
+    }
+
+    function test_failureText(data) {
+        testDeck.failRandom(data.text)
+        testDeck.start()
+        tryCompare(testDeck.deck, "hasError", true, 3000)
+        const failure = child("deckFailure")
+        tryVerify(() => failure.visible)
+        verify(!child("deckSpinner").visible)
+        compare(child("failureText").text, data.shown)
+        compare(positionLine(), "—")
+        compare(child("quibButton").action, null)
+    }
+
+    function test_retryGoesBackToTheSpinner() {
+        testDeck.failRandom("Bad reply: no items")
+        testDeck.start()
+        tryVerify(() => child("deckFailure").visible, 3000)
+        const retry = child("retryButton")
+        compare(retry.opacity, 1)
+        testDeck.setHold(true)
+        mouseClick(retry)
+        tryVerify(() => !testDeck.deck.hasError, 3000)
+        verify(child("deckSpinner").visible)
+        verify(!child("deckFailure").visible)
+        testDeck.supplyRandom([701, 702, 703, 704])
+        testDeck.setHold(false)
+        testDeck.releaseAll()
+        waitForCurrent("701")
+    }
+
+    function test_failureWithCardsLeftIsNotShown() {
+        testDeck.showItems([801, 802])
+        waitForCurrent("802")
+        mouseClick(child("nopeButton"))
+        waitForCurrent("801")
+        tryCompare(testDeck.deck, "hasError", true, 3000)
+        verify(swipeDeck())
+        compare(findChild(screen, "deckFailure"), null)
+    }
+
+    // A link puts another item on top while a card is flying: the flying card is
+    // neither stashed nor skipped, and shows again under the new top card.
+    function test_itemShownDuringAFling() {
+        testDeck.showItems([901, 902])
+        waitForCurrent("902")
+        const haptics = testHaptics.count
+        const stashCount = testApp.stash.count
+        mouseClick(child("quibButton"))
+        compare(screen._dragProgress, 1)
+        testDeck.showItems([999])
+        compare(screen._dragProgress, 0)
+        wait(450)
+        compare(testDeck.deck.current.idText, "999")
+        compare(testDeck.deck.second.idText, "902")
+        compare(testDeck.deck.cardCount, 3)
+        compare(testHaptics.count, haptics)
+        compare(testApp.stash.count, stashCount)
+        verify(!testApp.stash.containsItem(testDeck.item(902)))
+        compare(screen._topItem.idText, "999")
+        compare(screen._nextItem.idText, "902")
+        verify(swipeDeck().next !== null)
+        verify(!swipeDeck()._busy)
+    }
+}
