@@ -68,6 +68,8 @@ Rectangle {
         x: frame._border
         y: pictureArea.y + pictureArea.height
         width: frame.width - 2 * frame._border
+        // Nothing inside reaches past the frame, not even a host name wider than a tile.
+        clip: true
         height: 2 + 8 + (footerLoader.active ? footerLoader.height : captionRow.height) + 8
 
         Rectangle { width: parent.width; height: 2; color: frame.borderColor }
