@@ -1,10 +1,15 @@
-#include "platform_services.h"
-#include "quib_app.h"
+#include "app_delegate.h"
+#include "host_services.h"
+#include "instance_channel.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QQmlEngine>
-#include <QQuickView>
+#include <QSystemTrayIcon>
+#include <QtDebug>
 
+// quib [link]: the first launch becomes the instance; a later one hands its link (or
+// a request to show the window) to it and exits.
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
@@ -12,29 +17,41 @@ int main(int argc, char** argv)
     application.setOrganizationName(QStringLiteral("quib"));
     application.setQuitOnLastWindowClosed(false);
 
-    SettingsPreferences preferences;
-    DiskCacheImageNetwork images;
-    DesktopUrlOpener opener;
-    MailtoShare share;
-    SystemClipboard clipboard;
-    Platform::registerPreferences(&preferences);
-    Platform::registerImageNetwork(&images);
-    Platform::registerUrlOpener(&opener);
-    Platform::registerShare(&share);
-    Platform::registerClipboard(&clipboard);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString linkText = arguments.size() > 1 ? arguments.at(1) : QString();
+    const QString channelName = InstanceChannel::defaultName();
+    if (InstanceChannel::forward(channelName, linkText)) return 0;
 
-    QuibApp app;
-    QQuickView view;
-    QuibApp::initQml(view.engine());
-    view.setTitle(QStringLiteral("QUIB"));
-    view.setColor(Qt::black);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setMinimumSize(QSize(360, 680));
-    view.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
-    view.setSource(QuibApp::rootUrl());
-    view.resize(420, 760);
-    view.show();
-    app.start();
-    QObject::connect(view.engine(), &QQmlEngine::quit, &application, &QApplication::quit);
+    InstanceChannel channel(channelName);
+    if (!channel.listen())
+        qWarning().noquote() << "quib: cannot listen for links on" << channelName;
+
+    const std::optional<QUrl> launching = InstanceChannel::parseLink(linkText);
+    HostServices services(launching);
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    MainWindow window(&services, tray);
+
+    AppDelegate delegate(&window,
+                         [&services](const QUrl& link) { services.deepLinks.offer(link); });
+    QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate,
+                     [&delegate](const QUrl& link) { delegate.openLinks({link}); });
+    QObject::connect(&channel, &InstanceChannel::reopenRequested, &delegate, &AppDelegate::reopen);
+    QObject::connect(&services.files, &ImageFileSelector::openChanged, &delegate,
+                     &AppDelegate::holdOpen);
+    QObject::connect(window.engine(), &QQmlEngine::quit, &application, &QApplication::quit);
+
+    if (tray && delegate.installStatusItem()) {
+        QObject::connect(&window, &MainWindow::dismissRequested, &delegate,
+                         &AppDelegate::hideWindow);
+        window.start();
+        // Launched to open a link: show where it lands.
+        if (launching) delegate.showWindow();
+    } else {
+        qWarning("quib: no system tray; QUIB runs as an ordinary window");
+        delegate.setHidesOnDeactivation(false);
+        application.setQuitOnLastWindowClosed(true);
+        window.start();
+        window.show();
+    }
     return application.exec();
 }

@@ -11,7 +11,8 @@
 #include <stdexcept>
 
 SettingsPreferences::SettingsPreferences(QObject* parent)
-    : Preferences(parent), _settings(std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib")))
+    : Preferences(parent),
+      _settings(std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib")))
 {
 }
 
@@ -26,8 +27,7 @@ QCoro::Task<std::optional<QString>> SettingsPreferences::read(QString key)
     if (_settings->status() == QSettings::AccessError)
         throw std::runtime_error("preferences cannot be read");
     const QVariant value = _settings->value(key);
-    if (!value.isValid())
-        co_return std::nullopt;
+    if (!value.isValid()) co_return std::nullopt;
     co_return value.toString();
 }
 
@@ -45,7 +45,8 @@ DiskCacheImageNetwork::DiskCacheImageNetwork(const QString& cacheDir, QObject* p
 {
     auto* cache = new QNetworkDiskCache(_manager);
     const QString dir = cacheDir.isEmpty()
-                            ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images")
+                            ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                  QStringLiteral("/images")
                             : cacheDir;
     QDir().mkpath(dir);
     cache->setCacheDirectory(dir);
@@ -62,18 +63,17 @@ QCoro::Task<void> MailtoShare::share(QString text, QString subject)
 {
     QUrl mail(QStringLiteral("mailto:"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), QString::fromUtf8(QUrl::toPercentEncoding(subject)));
+    query.addQueryItem(QStringLiteral("subject"),
+                       QString::fromUtf8(QUrl::toPercentEncoding(subject)));
     query.addQueryItem(QStringLiteral("body"), QString::fromUtf8(QUrl::toPercentEncoding(text)));
     mail.setQuery(query);
-    if (Platform::urlOpener())
-        co_await Platform::urlOpener()->open(mail);
+    if (Platform::urlOpener()) co_await Platform::urlOpener()->open(mail);
 }
 
 QCoro::Task<void> SystemClipboard::setText(QString text)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        throw std::runtime_error("no clipboard");
+    if (!clipboard) throw std::runtime_error("no clipboard");
     clipboard->setText(text);
     co_return;
 }

@@ -57,3 +57,10 @@ public:
     using ClipboardService::ClipboardService;
     QCoro::Task<void> setText(QString text) override;
 };
+
+// No haptic device on the desktop: medium impact does nothing.
+class NoHaptics : public Haptics {
+    Q_OBJECT
+public:
+    using Haptics::Haptics;
+};

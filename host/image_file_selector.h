@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QPointer>
+#include <QWindow>
+#include <memory>
+
+class QSettings;
+
+// The image picker: an in-process file dialog, so that opening it does not make
+// the application lose activation (which would hide the drop-down window under it).
+// It remembers the folder of the last pick.
+class ImageFileSelector : public FileSelector {
+    Q_OBJECT
+public:
+    // `settings` null: the user's QSettings. The selector does not own it.
+    explicit ImageFileSelector(QSettings* settings = nullptr, QObject* parent = nullptr);
+    ~ImageFileSelector() override;
+
+    // The window the dialog stays on top of.
+    void setTransientParent(QWindow* window) { _parentWindow = window; }
+
+    QCoro::Task<std::optional<QString>> pickImage() override;
+    bool isOpen() const { return _open; }
+
+signals:
+    // While open, the host must not hide its window on loss of activation.
+    void openChanged(bool open);
+
+private:
+    QString _lastFolder() const;
+    void _setOpen(bool open);
+
+    std::unique_ptr<QSettings> _ownSettings;
+    QSettings* _settings;
+    QPointer<QWindow> _parentWindow;
+    bool _open = false;
+};

@@ -1,0 +1,124 @@
+#include "main_window.h"
+
+#include "host_services.h"
+#include "quib_app.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QSettings>
+
+namespace {
+const QString frameKey = QStringLiteral("QUIBMainWindow/frame");
+// Moving or resizing fires many changes; the frame is written once it settles.
+constexpr int saveDelayMs = 400;
+
+bool hasVisibleChild(const QQuickItem* item)
+{
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.begin(), children.end(),
+                       [](const QQuickItem* child) { return child->isVisible(); });
+}
+} // namespace
+
+MainWindow::MainWindow(HostServices* services, bool panel, QSettings* settings)
+    : _panel(panel), _settings(settings)
+{
+    if (!_settings) {
+        _ownSettings = std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib"));
+        _settings = _ownSettings.get();
+    }
+    if (_panel) setFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setTitle(QStringLiteral("QUIB"));
+    setColor(Qt::black);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    setMinimumSize(QSize(minimumWidth, minimumHeight));
+    resize(420, 760);
+    _restoreFrame();
+
+    // Every service must be in the registry before the app root exists: the root
+    // takes the deep-link source when it is made.
+    if (services) {
+        services->registerAll();
+        services->files.setTransientParent(this);
+    }
+    _app = std::make_unique<QuibApp>();
+    QuibApp::initQml(engine());
+    setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(_app.get())}});
+    setSource(QuibApp::rootUrl());
+
+    _saveTimer.setSingleShot(true);
+    _saveTimer.setInterval(saveDelayMs);
+    connect(&_saveTimer, &QTimer::timeout, this, &MainWindow::_saveFrame);
+    for (auto signal :
+         {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        connect(this, signal, &_saveTimer, qOverload<>(&QTimer::start));
+}
+
+MainWindow::~MainWindow()
+{
+    if (_saveTimer.isActive()) _saveFrame();
+    // The view's QML refers to the root; it goes before the root does.
+    setSource(QUrl());
+}
+
+void MainWindow::start()
+{
+    _app->start();
+}
+
+bool MainWindow::somethingOpenOverTabs() const
+{
+    const QQuickItem* root = rootObject();
+    if (!root) return false;
+    // Popups live in the window's own overlay layer beside the root view.
+    for (const QQuickItem* layer : contentItem()->childItems()) {
+        if (layer != root && layer->isVisible() && hasVisibleChild(layer)) return true;
+    }
+    // Sheets and dialogs of the shell.
+    if (const auto* overlay = root->property("overlay").value<QQuickItem*>()) {
+        if (hasVisibleChild(overlay)) return true;
+    }
+    // Pages pushed over the tabs.
+    for (const QQuickItem* child : root->childItems()) {
+        const QVariant depth = child->property("depth");
+        if (depth.isValid() && depth.toInt() > 1) return true;
+    }
+    return false;
+}
+
+bool MainWindow::frameIsOnAScreen(const QRect& frame, const QList<QRect>& screens)
+{
+    if (!frame.isValid()) return false;
+    return std::any_of(screens.begin(), screens.end(),
+                       [&frame](const QRect& screen) { return screen.intersects(frame); });
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    QQuickView::keyPressEvent(event);
+    if (event->isAccepted() || event->key() != Qt::Key_Escape) return;
+    if (!somethingOpenOverTabs()) {
+        event->accept();
+        emit dismissRequested();
+    }
+}
+
+void MainWindow::_restoreFrame()
+{
+    const QRect saved = _settings->value(frameKey).toRect();
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    if (!frameIsOnAScreen(saved, screens)) return;
+    resize(saved.size().expandedTo(minimumSize()));
+    setFramePosition(saved.topLeft());
+}
+
+void MainWindow::_saveFrame()
+{
+    _saveTimer.stop();
+    _settings->setValue(frameKey, QRect(framePosition(), size()));
+}

@@ -1,0 +1,200 @@
+#include "app_delegate.h"
+#include "window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+// The delegate with the tray and the application's activation under the test's control.
+class ScriptedDelegate : public AppDelegate {
+public:
+    using AppDelegate::AppDelegate;
+    QRect icon;
+    bool active = true;
+
+protected:
+    QRect statusItemGeometry() const override { return icon; }
+    bool applicationIsActive() const override { return active; }
+};
+
+} // namespace
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWindow> _window;
+    QRect _screen;
+
+    QPoint underIcon(const QRect& icon) const
+    {
+        return *positionUnderStatusItem(icon, _screen, _window->frameGeometry().size());
+    }
+
+private slots:
+    void init()
+    {
+        _window = std::make_unique<QWindow>();
+        _window->resize(360, 400);
+        _window->setFramePosition(QPoint(5, 5));
+        _screen = QGuiApplication::primaryScreen()->availableGeometry();
+    }
+    void cleanup() { _window.reset(); }
+
+    void plainClickTogglesTheWindowUnderTheIcon()
+    {
+        ScriptedDelegate delegate(_window.get());
+        delegate.icon = QRect(_screen.x() + 300, _screen.y(), 22, 22);
+
+        const QPoint expected = underIcon(delegate.icon);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(), expected);
+
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(!_window->isVisible());
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(_window->isVisible());
+    }
+
+    void otherClicksDoNotToggle_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("right click") << int(QSystemTrayIcon::Context);
+        QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick);
+        QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick);
+    }
+
+    void otherClicksDoNotToggle()
+    {
+        QFETCH(int, reason);
+        ScriptedDelegate delegate(_window.get());
+        delegate.statusItemActivated(QSystemTrayIcon::ActivationReason(reason));
+        QVERIFY(!_window->isVisible());
+    }
+
+    void aShownWindowKeepsItsPlace()
+    {
+        ScriptedDelegate delegate(_window.get());
+        delegate.icon = QRect(_screen.x() + 300, _screen.y(), 22, 22);
+        delegate.showWindow();
+        _window->setFramePosition(QPoint(40, 50)); // the user moved it
+
+        // "Open QUIB" / a link while it is up: to the front where it is.
+        delegate.showWindow();
+        QCOMPARE(_window->framePosition(), QPoint(40, 50));
+
+        // A plain click while another application is active: brought back, not hidden.
+        delegate.active = false;
+        delegate.toggleWindow();
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(), QPoint(40, 50));
+    }
+
+    void withoutAnIconTheWindowShowsWhereItWas()
+    {
+        ScriptedDelegate delegate(_window.get());
+        delegate.showWindow();
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(), QPoint(5, 5));
+    }
+
+    void losingActivationHides()
+    {
+        ScriptedDelegate delegate(_window.get(), {}, nullptr, 0);
+        delegate.icon = QRect(_screen.x() + 300, _screen.y(), 22, 22);
+        delegate.showWindow();
+
+        delegate.applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(_window->isVisible());
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(!_window->isVisible());
+
+        // Back under the icon on the next click.
+        _window->setFramePosition(QPoint(40, 50));
+        const QPoint expected = underIcon(delegate.icon);
+        delegate.toggleWindow();
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(), expected);
+    }
+
+    void theFilePickerHoldsTheWindowOpen()
+    {
+        ScriptedDelegate delegate(_window.get(), {}, nullptr, 0);
+        delegate.showWindow();
+        delegate.holdOpen(true);
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(_window->isVisible());
+        delegate.holdOpen(false);
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(!_window->isVisible());
+    }
+
+    void anOrdinaryWindowStaysOnDeactivation()
+    {
+        ScriptedDelegate delegate(_window.get());
+        delegate.setHidesOnDeactivation(false);
+        delegate.showWindow();
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(_window->isVisible());
+    }
+
+    void theClickThatTookActivationAwayDoesNotReopen()
+    {
+        // Some trays take focus when clicked: the window hides for losing activation
+        // and the same click then arrives as a plain click.
+        ScriptedDelegate delegate(_window.get(), {}, nullptr, 60000);
+        delegate.showWindow();
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        delegate.toggleWindow();
+        QVERIFY(!_window->isVisible());
+        delegate.toggleWindow();
+        QVERIFY(_window->isVisible());
+    }
+
+    void linksArePassedOnBeforeTheWindowShows()
+    {
+        QList<std::pair<QUrl, bool>> passed; // the link, and whether the window was up
+        QWindow* window = _window.get();
+        ScriptedDelegate delegate(window, [&passed, window](const QUrl& link) {
+            passed.append({link, window->isVisible()});
+        });
+        const QUrl a(QStringLiteral("https://quib.app/i/1"));
+        const QUrl b(QStringLiteral("https://quib.app/i/2"));
+        delegate.openLinks({a, b});
+        QCOMPARE(passed.size(), 2);
+        QCOMPARE(passed[0], std::make_pair(a, false));
+        QCOMPARE(passed[1], std::make_pair(b, false));
+        QVERIFY(_window->isVisible());
+
+        _window->hide();
+        delegate.reopen();
+        QVERIFY(_window->isVisible());
+    }
+
+    void withoutAWindowNothingHappens()
+    {
+        QList<QUrl> passed;
+        ScriptedDelegate delegate(nullptr, [&passed](const QUrl& link) { passed.append(link); });
+        delegate.toggleWindow();
+        delegate.showWindow();
+        delegate.hideWindow();
+        delegate.reopen();
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        delegate.openLinks({QUrl(QStringLiteral("https://quib.app/i/3"))});
+        QCOMPARE(passed.size(), 1); // links still reach the app
+    }
+
+    void noTrayMeansNoStatusItem()
+    {
+        // The offscreen platform has no tray: the program falls back to an ordinary window.
+        ScriptedDelegate delegate(_window.get());
+        QCOMPARE(delegate.installStatusItem(), QSystemTrayIcon::isSystemTrayAvailable());
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_app_delegate.moc"
