@@ -1,7 +1,137 @@
 import QtQuick
 import Quib
 
-// Placeholder until this screen is built.
+// One image at a time, large, paging vertically through a feed (the log or the stash).
+// Pushed over the whole window by Actions.openItem; closed by its back button, by
+// itself when the feed runs empty, or after a drop when its opener asked for that.
 Item {
-    CaptionText { anchors.centerIn: parent; text: "ItemScreen"; color: Theme.white }
+    id: screen
+    objectName: "itemScreen"
+
+    property var feed: null
+    property int initialIndex: 0
+    property bool restash: true
+    property var onDropped: null
+
+    readonly property alias currentIndex: pager.currentIndex
+    readonly property int count: pages.count
+    property bool _closing: false
+
+    function close() {
+        if (_closing)
+            return
+        _closing = true
+        if (AppScope.shell)
+            AppScope.shell.closePage(screen)
+    }
+
+    // Asks the feed for more once the given page is the third-last loaded or later.
+    function _maybeLoad(index) {
+        if (!feed || !feed.feedHasMore)
+            return
+        if (index >= feed.feedCount - 3)
+            feed.requestMore()
+    }
+
+    // The item's sheet with this screen's restash. A drop closes the screen only when
+    // the opener gave a callback, and only if the page that opened the sheet is still
+    // there by the time the store has been written.
+    function _sheet(view, item) {
+        let dropped = null
+        if (typeof onDropped === "function") {
+            const opener = onDropped
+            const self = screen
+            dropped = function () {
+                opener()
+                if (view && self)
+                    self.close()
+            }
+        }
+        return Actions.showItemActions(view, item, dropped, restash)
+    }
+
+    function pageBy(step) {
+        const target = Math.max(0, Math.min(pages.count - 1, pager.currentIndex + step))
+        if (target !== pager.currentIndex)
+            pager.currentIndex = target
+    }
+
+    // Emptiness is checked right after the frame so a feed that is refilled in the same
+    // turn does not close the screen; the closing flag keeps it to one close.
+    function _closeIfEmpty() {
+        if (pages.count === 0)
+            close()
+    }
+
+    focus: true
+    Keys.onPressed: (event) => {
+        switch (event.key) {
+        case Qt.Key_Down:
+        case Qt.Key_PageDown:
+            pageBy(1); break
+        case Qt.Key_Up:
+        case Qt.Key_PageUp:
+            pageBy(-1); break
+        case Qt.Key_Escape:
+        case Qt.Key_Back:
+            close(); break
+        default:
+            return
+        }
+        event.accepted = true
+    }
+
+    Component.onCompleted: {
+        const start = Math.max(0, Math.min(initialIndex, pages.count - 1))
+        pager.highlightMoveDuration = 0
+        pager.currentIndex = start
+        pager.positionViewAtIndex(start, ListView.Beginning)
+        pager.highlightMoveDuration = 250
+        _maybeLoad(initialIndex)
+        forceActiveFocus()
+        if (pages.count === 0)
+            Qt.callLater(screen._closeIfEmpty)
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.black }
+
+    FeedPagesModel {
+        id: pages
+        feed: screen.feed
+        onCountChanged: if (count === 0) Qt.callLater(screen._closeIfEmpty)
+    }
+
+    ListView {
+        id: pager
+        objectName: "pager"
+        anchors.fill: parent
+        model: pages
+        orientation: ListView.Vertical
+        snapMode: ListView.SnapOneItem
+        highlightRangeMode: ListView.StrictlyEnforceRange
+        preferredHighlightBegin: 0
+        preferredHighlightEnd: height
+        highlightMoveDuration: 250
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 0
+        clip: true
+        onCurrentIndexChanged: if (currentIndex >= 0) screen._maybeLoad(currentIndex)
+
+        delegate: ItemScreenPage {
+            required property int index
+            width: pager.width
+            height: pager.height
+            pageIndex: index
+            item: { pages.revision; return screen.feed ? screen.feed.feedItemAt(index) : undefined }
+            counter: (index + 1) + " / " + pages.count + (screen.feed && screen.feed.feedHasMore ? "+" : "")
+            onBack: screen.close()
+            onOpenActions: (view) => screen._sheet(view, item)
+        }
+    }
+
+    // A wheel or trackpad gesture moves one page, however many events it sends.
+    WheelPager {
+        anchors.fill: parent
+        onStep: (direction) => screen.pageBy(direction)
+    }
 }

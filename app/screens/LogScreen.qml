@@ -1,7 +1,94 @@
 import QtQuick
 import Quib
 
-// Placeholder until this screen is built.
+// The fourth tab: the service's images, newest first, as a two-column staggered grid
+// that asks for the next page as the user nears its end.
 Item {
-    CaptionText { anchors.centerIn: parent; text: "LogScreen"; color: Theme.white }
+    id: screen
+    objectName: "logScreen"
+
+    readonly property var log: AppScope.log
+    // Pull distance past the top that starts a refresh.
+    readonly property real pullThreshold: 80
+
+    // Loads the next page when less than 800 px are left to scroll; the controller
+    // turns away calls while a page is loading or after the last one.
+    function _onScroll() {
+        if (!grid.visible || !log)
+            return
+        const largest = Math.max(0, grid.contentHeight - grid.height)
+        if (largest - grid.contentY < 800)
+            log.loadMoreLater()
+    }
+
+    // The log is asked for its first page right after the first frame, whether or not
+    // this tab is shown: the root builds every tab at start-up.
+    Component.onCompleted: Qt.callLater(() => {
+        if (screen.log && screen.log.isEmpty)
+            screen.log.loadMoreLater()
+    })
+
+    Item {
+        id: header
+        objectName: "logHeader"
+        x: 20
+        y: 16
+        width: parent.width - 40
+        height: title.height
+
+        DisplayText {
+            id: title
+            size: 64
+            text: "LOG"
+        }
+        CaptionText {
+            objectName: "logTotal"
+            anchors.right: parent.right
+            anchors.bottom: title.bottom
+            // Plain digits: a locale would group them.
+            text: screen.log && screen.log.hasTotal
+                  ? String(screen.log.total) + " IMAGES · NEWEST FIRST" : "NEWEST FIRST"
+        }
+    }
+
+    Item {
+        id: body
+        anchors.top: header.bottom
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        MasonryGrid {
+            id: grid
+            objectName: "logGrid"
+            anchors.fill: parent
+            visible: screen.log !== null && !screen.log.isEmpty
+            model: screen.log ? screen.log.model : null
+            delegate: LogTile {}
+            tail: LogTail { log: screen.log }
+            tailHeight: 80
+            onContentYChanged: screen._onScroll()
+            onDraggingChanged: {
+                if (!dragging && -contentY >= screen.pullThreshold && screen.log)
+                    screen.log.refreshLater()
+            }
+            onVisibleChanged: if (!visible) contentY = 0
+        }
+
+        PullRing {
+            objectName: "pullRing"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: grid.visible && grid.contentY < 0
+            progress: Math.min(1, -grid.contentY / screen.pullThreshold)
+            y: Math.min(-grid.contentY, screen.pullThreshold) / 2 - height / 2
+        }
+
+        EmptyLog {
+            objectName: "emptyLog"
+            anchors.fill: parent
+            visible: !grid.visible
+            log: screen.log
+        }
+    }
 }

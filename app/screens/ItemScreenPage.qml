@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Shapes
+import Quib
+
+// One page of the item screen: back button, number, position and details on top, the
+// whole picture below (a tap opens the item's sheet), and the hint at the bottom.
+Item {
+    id: page
+    property int pageIndex: 0
+    property var item
+    property string counter
+    signal back()
+    signal openActions(var view)
+
+    Item {
+        id: column
+        width: Math.min(parent.width, 520)
+        height: parent.height
+        anchors.horizontalCenter: parent.horizontalCenter
+
+        Item {
+            id: topRow
+            objectName: "topRow"
+            x: 12
+            width: parent.width - 32
+            height: 56
+
+            Item {
+                id: backButton
+                objectName: "backButton"
+                width: 48
+                height: 56
+                Accessible.role: Accessible.Button
+                Accessible.name: "Back"
+                Accessible.onPressAction: page.back()
+                Shape {
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    ShapePath {
+                        strokeColor: Theme.white
+                        strokeWidth: 2.5
+                        fillColor: "transparent"
+                        capStyle: ShapePath.SquareCap
+                        joinStyle: ShapePath.MiterJoin
+                        startX: 19; startY: 10
+                        PathLine { x: 2; y: 10 }
+                        PathMove { x: 10; y: 2 }
+                        PathLine { x: 2; y: 10 }
+                        PathLine { x: 10; y: 18 }
+                    }
+                }
+                TapHandler { onTapped: page.back() }
+            }
+            DisplayText {
+                objectName: "pageTitle"
+                anchors.left: backButton.right
+                anchors.verticalCenter: parent.verticalCenter
+                size: 48
+                text: page.item && page.item.valid ? "#" + page.item.idText : ""
+            }
+            Column {
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 8
+                CaptionText {
+                    objectName: "counter"
+                    anchors.right: parent.right
+                    color: Theme.white
+                    text: page.counter
+                }
+                CaptionText {
+                    objectName: "meta"
+                    anchors.right: parent.right
+                    text: page.item && page.item.valid ? ItemText.meta(page.item) : ""
+                }
+            }
+        }
+
+        ItemFrame {
+            id: frame
+            objectName: "pageFrame"
+            x: 20
+            width: parent.width - 40
+            anchors.top: topRow.bottom
+            anchors.topMargin: 8
+            anchors.bottom: hint.top
+            anchors.bottomMargin: 16
+            item: page.item
+            borderColor: Theme.white
+            fit: "contain"
+            footer: Component {
+                Text {
+                    objectName: "pageMarkdown"
+                    color: Theme.muted
+                    font.family: Theme.monoFamily
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    text: page.item && page.item.valid ? page.item.markdown : ""
+                }
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: page.item && page.item.valid ? "Actions for QUIB " + page.item.idText : ""
+            Accessible.onPressAction: page.openActions(page)
+            TapHandler { onTapped: page.openActions(page) }
+        }
+
+        CaptionText {
+            id: hint
+            objectName: "hint"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            text: "SWIPE UP FOR THE NEXT · TAP THE IMAGE FOR ACTIONS"
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import Quib
+
+// One image of the log grid: the picture at the column's width with its own height,
+// under a footer with the id and the format (or the day it was made).
+// Tap opens the item screen on the log; a long press opens the item's sheet.
+Item {
+    id: tile
+    required property int index
+    required property var item
+    required property var copiedAt
+    required property real cellWidth
+
+    width: cellWidth
+    implicitHeight: frame.implicitHeight
+
+    ItemFrame {
+    id: frame
+    width: parent.width
+    height: parent.height
+    item: tile.item
+    compact: true
+    borderColor: Theme.idleBorder
+    fit: "cover"
+    footer: Component {
+        Item {
+            implicitHeight: idText.implicitHeight
+            height: implicitHeight
+            Text {
+                id: idText
+                anchors.left: parent.left
+                color: Theme.white
+                font.family: Theme.monoFamily
+                font.pixelSize: 11
+                text: tile.item ? "#" + tile.item.idText : ""
+            }
+            Text {
+                objectName: "tileLabel"
+                anchors.right: parent.right
+                color: Theme.muted
+                font.family: Theme.monoFamily
+                font.pixelSize: 11
+                text: tile.item ? ItemText.tileLabel(tile.item) : ""
+            }
+        }
+    }
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: item ? "QUIB " + item.idText : ""
+    Accessible.onPressAction: tile.open()
+
+    function open() {
+        Actions.openItem(tile, AppScope.log, index)
+    }
+
+    TapHandler {
+        onTapped: tile.open()
+        onLongPressed: Actions.showItemActions(tile, tile.item)
+    }
+}

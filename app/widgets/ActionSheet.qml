@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Quib
+
+// The common menu of an item: a modal bottom sheet with the item's number, its
+// Markdown and five rows. The last row follows the stash while the sheet is open.
+// Every row closes the sheet first and then acts with the sheet as the calling view;
+// the sheet is destroyed once its closing animation is over.
+Popup {
+    id: sheet
+
+    property var item
+    property var onDropped: null
+    property bool restash: true
+    // Whether the stash holds the item; re-read whenever the store announces a change.
+    property bool held: false
+
+    function _refresh() {
+        held = AppScope.stash !== null && item !== undefined && AppScope.stash.containsItem(item)
+    }
+
+    readonly property var rows: [
+        { label: "COPY MARKDOWN", hint: "", color: Theme.white,
+          run: () => ItemActions.copyMarkdown(sheet, sheet.item, sheet.restash) },
+        { label: "COPY URL", hint: "", color: Theme.white,
+          run: () => ItemActions.copyUrl(sheet, sheet.item) },
+        { label: "SHARE", hint: "", color: Theme.white,
+          run: () => ItemActions.shareItem(sheet.item) },
+        { label: "OPEN " + AppScope.serviceUpperHost, hint: "", color: Theme.white,
+          run: () => ItemActions.openInBrowser(sheet.item) },
+        held ? { label: "STASH DROP", hint: "remove from the stash", color: Theme.failure,
+                 run: () => sheet._drop() }
+             : { label: "STASH", hint: "keep it for later", color: Theme.accent,
+                 run: () => ItemActions.stashItem(sheet, sheet.item) }
+    ]
+
+    function _drop() {
+        // The sheet is gone by the time the store is written; keep the callback.
+        const dropped = onDropped
+        ItemActions.dropItem(sheet, item).then(done => {
+            if (done && typeof dropped === "function")
+                dropped()
+        })
+    }
+
+    function _choose(index) {
+        const row = rows[index]
+        close()
+        row.run()
+    }
+
+    Component.onCompleted: _refresh()
+    onClosed: destroy()
+
+    Connections {
+        target: AppScope.stash
+        function onChanged() { sheet._refresh() }
+    }
+
+    x: 0
+    y: parent ? parent.height - height : 0
+    width: parent ? parent.width : 0
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    T.Overlay.modal: Rectangle { color: "#99000000" }
+
+    enter: Transition {
+        NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; duration: 200; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 0; duration: 160; easing.type: Easing.InCubic }
+    }
+
+    // Black, a 2-px white border inside the edge, the top corners rounded by 12 and the
+    // bottom ones square: a rounded rectangle whose lower corners hang below the clip.
+    background: Item {
+        clip: true
+        Rectangle {
+            width: parent.width
+            height: parent.height + 12
+            radius: 12
+            color: Theme.black
+            border.width: 2
+            border.color: Theme.white
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 2
+            color: Theme.white
+        }
+    }
+
+    contentItem: Column {
+        objectName: "sheetContent"
+        topPadding: 22
+        bottomPadding: 22
+        leftPadding: 22
+        rightPadding: 22
+        spacing: 0
+
+        DisplayText {
+            objectName: "sheetTitle"
+            size: 40
+            text: sheet.item ? "#" + sheet.item.idText : ""
+        }
+        Item { width: 1; height: 6 }
+        CaptionText {
+            objectName: "sheetMarkdown"
+            width: sheet.width - 44
+            text: sheet.item ? sheet.item.markdown : ""
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Item { width: 1; height: 14 }
+        Repeater {
+            model: sheet.rows
+            delegate: SheetRow {
+                required property var modelData
+                required property int index
+                objectName: "sheetRow" + index
+                width: sheet.width - 44
+                label: modelData.label
+                hint: modelData.hint
+                labelColor: modelData.color
+                onTapped: sheet._choose(index)
+            }
+        }
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import Quib
+
+// One row of the action sheet: 52 high, the label on the left, an optional hint at the
+// right end and a 1-px rule under it; the whole row is the tap target.
+Item {
+    id: row
+    property string label
+    property string hint
+    property color labelColor: Theme.white
+    signal tapped()
+
+    implicitHeight: 52
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: row.tapped()
+
+    DisplayText {
+        objectName: "rowLabel"
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        size: 24
+        color: row.labelColor
+        text: row.label
+    }
+    CaptionText {
+        objectName: "rowHint"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        visible: text !== ""
+        text: row.hint
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Theme.divider
+    }
+    TapHandler {
+        onTapped: row.tapped()
+    }
+}
