@@ -8,8 +8,20 @@ import Quib
 QtObject {
     id: actions
 
-    property Component _sheet: Component { ActionSheet {} }
-    property Component _itemScreen: Component { ItemScreen {} }
+    // Loaded on first use: the sheet and the item screen use this module themselves, so
+    // naming them here directly would make the module depend on itself.
+    property Component _sheetComponent: null
+    property Component _itemScreenComponent: null
+    function _sheet() {
+        if (!_sheetComponent)
+            _sheetComponent = Qt.createComponent(Qt.resolvedUrl("widgets/ActionSheet.qml"))
+        return _sheetComponent
+    }
+    function _itemScreen() {
+        if (!_itemScreenComponent)
+            _itemScreenComponent = Qt.createComponent(Qt.resolvedUrl("screens/ItemScreen.qml"))
+        return _itemScreenComponent
+    }
 
     // Shows a message on the application's message host while `view` still exists.
     function notify(view, text, error) {
@@ -29,7 +41,7 @@ QtObject {
         const overlay = AppScope.shell ? AppScope.shell.overlay : null
         if (!overlay || !item || !item.valid)
             return null
-        const sheet = _sheet.createObject(overlay, {
+        const sheet = _sheet().createObject(overlay, {
             parent: overlay,
             item: item,
             onDropped: typeof onDropped === "function" ? onDropped : null,
@@ -58,7 +70,7 @@ QtObject {
     function openItem(view, feed, index, onDropped, restash) {
         if (!AppScope.shell || !feed)
             return null
-        return AppScope.shell.pushPage(_itemScreen, {
+        return AppScope.shell.pushPage(_itemScreen(), {
             feed: feed,
             initialIndex: index,
             onDropped: typeof onDropped === "function" ? onDropped : null,

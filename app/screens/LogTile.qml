@@ -6,6 +6,7 @@ import Quib
 // Tap opens the item screen on the log; a long press opens the item's sheet.
 Item {
     id: tile
+    objectName: "logTile"
     required property int index
     required property var item
     required property var copiedAt

@@ -1,0 +1,162 @@
+#include "quib_view_fixture.h"
+#include "scripted_api.h"
+#include "state/log_controller.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+// The log tab in the real root view, over a scripted service of `total` images.
+class TestLogScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QuibViewFixture> _fixture;
+    ScriptedApi* _api = nullptr;
+    QQuickItem* _grid = nullptr;
+
+    void start(int total, int failPage = 0)
+    {
+        _api = new ScriptedApi;
+        _api->onList = [total, failPage, this](int page, int perPage) {
+            if (page == failPage) {
+                _failedOnce = true;
+                throw std::runtime_error("scripted failure");
+            }
+            QList<qint64> ids;
+            for (int i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
+                ids.append(total - i);
+            return ScriptedApi::makePage(ids, page * perPage < total, total);
+        };
+        _fixture = std::make_unique<QuibViewFixture>(_api);
+        _fixture->showTab(3, "logScreen");
+        _grid = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("logGrid")));
+        QVERIFY(_grid);
+    }
+    bool _failedOnce = false;
+
+    LogController* log() { return _fixture->app().log(); }
+    QList<int> pagesAsked()
+    {
+        QList<int> pages;
+        for (const auto& call : std::as_const(_api->listCalls))
+            pages.append(call.page);
+        return pages;
+    }
+    bool shown(const char* name)
+    {
+        auto* item = qobject_cast<QQuickItem*>(_fixture->find(QLatin1String(name)));
+        return item && item->isVisible();
+    }
+    void scrollToEnd()
+    {
+        const double end =
+            std::max(0.0, _grid->property("contentHeight").toDouble() - _grid->height());
+        _grid->setProperty("contentY", end);
+        QTest::qWait(20);
+    }
+
+private slots:
+    void cleanup()
+    {
+        _fixture.reset();
+        _failedOnce = false;
+    }
+
+    void firstPageAtStartAndOneRequestPerPage()
+    {
+        start(1234);
+        QTRY_COMPARE(pagesAsked(), QList<int>{1});
+        QTRY_VERIFY(_grid->isVisible());
+        QCOMPARE(_fixture->find(QStringLiteral("logTotal"))->property("text").toString(),
+                 QStringLiteral("1234 IMAGES · NEWEST FIRST"));
+
+        // While page 2 is loading, further scrolling asks for nothing more.
+        _api->hold = true;
+        scrollToEnd();
+        QTRY_COMPARE(pagesAsked(), (QList<int>{1, 2}));
+        QTRY_VERIFY(shown("tailSpinner"));
+        _grid->setProperty("contentY", _grid->property("contentY").toDouble() - 30);
+        scrollToEnd();
+        QCOMPARE(pagesAsked(), (QList<int>{1, 2}));
+        _api->hold = false;
+        _api->releaseAll();
+        QTRY_COMPARE(log()->items().size(), 60);
+    }
+
+    void endMarkAfterTheLastPage()
+    {
+        start(45);
+        QTRY_COMPARE(log()->items().size(), 30);
+        scrollToEnd();
+        QTRY_COMPARE(log()->items().size(), 45);
+        scrollToEnd();
+        QTRY_VERIFY(shown("tailEnd"));
+        QVERIFY(!shown("tailSpinner"));
+        scrollToEnd();
+        QCOMPARE(pagesAsked(), (QList<int>{1, 2}));
+    }
+
+    void retryInTheTailKeepsTilesAndAsksTheSamePage()
+    {
+        start(300, 2);
+        QTRY_COMPARE(log()->items().size(), 30);
+        scrollToEnd();
+        QTRY_VERIFY(log()->hasError());
+        QTRY_VERIFY(shown("tailRetry"));
+        QCOMPARE(log()->items().size(), 30);
+        QVERIFY(_grid->isVisible());
+        const int asked = int(_api->listCalls.size());
+        QMetaObject::invokeMethod(_fixture->find(QStringLiteral("tailRetry")), "action");
+        auto* retry = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("tailRetry")));
+        _fixture->click(retry);
+        QTRY_VERIFY(_api->listCalls.size() > asked);
+        QCOMPARE(_api->listCalls.last().page, 2);
+    }
+
+    void failedFirstPageAndRefresh()
+    {
+        start(90, 1);
+        QTRY_VERIFY(shown("emptyFailure"));
+        QVERIFY(shown("emptyRetry"));
+        QVERIFY(!_grid->isVisible());
+
+        // A refresh empties the grid at once; the spinner stays until page 1 is back.
+        _api->onList = [](int page, int) {
+            return ScriptedApi::makePage({3 * page, 2 * page, page}, false, 3);
+        };
+        _api->hold = true;
+        log()->refreshLater();
+        QTRY_VERIFY(shown("emptySpinner"));
+        QVERIFY(!shown("emptyFailure"));
+        QVERIFY(!_grid->isVisible());
+        _api->hold = false;
+        _api->releaseAll();
+        QTRY_VERIFY(_grid->isVisible());
+        QCOMPARE(log()->items().size(), 3);
+    }
+
+    // However long the log, only the cells near the viewport exist.
+    void liveCellsStayBoundedOverThousandsOfItems()
+    {
+        start(3000);
+        QTRY_COMPARE(log()->items().size(), 30);
+        while (log()->items().size() < 3000) {
+            const qsizetype before = log()->items().size();
+            scrollToEnd();
+            QTRY_VERIFY(log()->items().size() > before);
+            QVERIFY(_grid->property("liveCells").toInt() <= 60);
+        }
+        const double end = _grid->property("contentHeight").toDouble() - _grid->height();
+        int most = 0;
+        for (double y = end; y >= 0; y -= _grid->height() * 0.7) {
+            _grid->setProperty("contentY", y);
+            QCoreApplication::processEvents();
+            most = std::max(most, _grid->property("liveCells").toInt());
+        }
+        QVERIFY(most > 0);
+        QVERIFY2(most <= 60, qPrintable(QString::number(most)));
+        QVERIFY(_grid->findChildren<QQuickItem*>(QStringLiteral("logTile")).size() <= 80);
+    }
+};
+
+QTEST_MAIN(TestLogScreen)
+#include "tst_log_screen.moc"
