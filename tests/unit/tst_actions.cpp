@@ -1,0 +1,223 @@
+#include "actions.h"
+#include "app_scope.h"
+#include "quib_view_fixture.h"
+#include "state/stash_store.h"
+
+#include <QCoroTask>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+// Repeater rows have no QObject parent: walk the visual tree instead.
+QQuickItem* findVisual(QQuickItem* from, const QString& name)
+{
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems()) {
+        if (QQuickItem* found = findVisual(child, name)) return found;
+    }
+    return nullptr;
+}
+
+Item makeItem(qint64 id)
+{
+    return Item(id, QStringLiteral("https://img.test/%1.gif").arg(id),
+                QStringLiteral("https://img.test/%1.gif").arg(id),
+                QStringLiteral("https://quib.test/i/%1").arg(id),
+                QStringLiteral("![LGTM](https://img.test/%1.gif)").arg(id), std::nullopt);
+}
+} // namespace
+
+// Notes when a sheet's drop callback ran and what message was showing then.
+class DropRecorder : public QObject {
+    Q_OBJECT
+public:
+    std::function<QString()> message;
+    QStringList seen;
+    Q_INVOKABLE void dropped() { seen << message(); }
+};
+
+// The item's action sheet in the real root view, on platform doubles.
+class TestActions : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QuibViewFixture> _fixture;
+    std::unique_ptr<QObject> _opener;
+    DropRecorder _recorder;
+
+    StashStore* stash() { return _fixture->app().stash(); }
+    QList<qint64> stashIds()
+    {
+        QList<qint64> ids;
+        for (const auto& e : stash()->entries())
+            ids << e.item().id();
+        return ids;
+    }
+
+    // Opens the sheet through the QML module, as the screens do, and waits until it is up.
+    QObject* openSheet(const Item& item, bool withDropped = false, bool restash = true)
+    {
+        QQmlComponent component(_fixture->view().engine());
+        component.setData("import QtQuick\nimport Quib\nQtObject {\n"
+                          "  function open(item, recorder, restash) {\n"
+                          "    return Actions.showItemActions(null, item,\n"
+                          "      recorder ? () => recorder.dropped() : undefined, restash) } }",
+                          QUrl(QStringLiteral("qrc:/test/OpenSheet.qml")));
+        _opener.reset(component.create());
+        if (!_opener) qWarning() << component.errors();
+        QVariant result;
+        QMetaObject::invokeMethod(
+            _opener.get(), "open", Q_RETURN_ARG(QVariant, result),
+            Q_ARG(QVariant, QVariant::fromValue(item)),
+            Q_ARG(QVariant, withDropped ? QVariant::fromValue<QObject*>(&_recorder) : QVariant()),
+            Q_ARG(QVariant, restash));
+        QObject* sheet = result.value<QObject*>();
+        if (sheet) QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); });
+        return sheet;
+    }
+    QQuickItem* row(int index)
+    {
+        return findVisual(_fixture->view().contentItem(), QStringLiteral("sheetRow%1").arg(index));
+    }
+    QString rowText(int index, const char* part)
+    {
+        QQuickItem* r = row(index);
+        QObject* text = r ? r->findChild<QObject*>(QLatin1String(part)) : nullptr;
+        return text ? text->property("text").toString() : QString();
+    }
+
+private slots:
+    void init()
+    {
+        _fixture = std::make_unique<QuibViewFixture>();
+        _recorder.seen.clear();
+        _recorder.message = [this] { return _fixture->messageText(); };
+    }
+    void cleanup()
+    {
+        _opener.reset();
+        _fixture.reset();
+    }
+
+    void rowsActAndReport_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("haptics");
+        QTest::addColumn<QList<qint64>>("stashAfter");
+        QTest::newRow("copy markdown")
+            << 0 << "COPIED  #7"
+            << "![LGTM](https://img.test/7.gif)" << 1 << QList<qint64>{7};
+        QTest::newRow("copy url") << 1 << "URL COPIED  #7"
+                                  << "https://quib.test/i/7" << 1 << QList<qint64>{};
+        QTest::newRow("share") << 2 << ""
+                               << "" << 0 << QList<qint64>{};
+        QTest::newRow("open") << 3 << ""
+                              << "" << 0 << QList<qint64>{};
+        QTest::newRow("stash") << 4 << "STASHED  #7"
+                               << "" << 0 << QList<qint64>{7};
+    }
+    void rowsActAndReport()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, message);
+        QFETCH(QString, clipboard);
+        QFETCH(int, haptics);
+        QFETCH(QList<qint64>, stashAfter);
+
+        QObject* sheet = openSheet(makeItem(7));
+        QVERIFY(sheet);
+        QCOMPARE(_fixture->find(QStringLiteral("sheetTitle"))->property("text").toString(),
+                 QStringLiteral("#7"));
+        QCOMPARE(rowText(3, "rowLabel"),
+                 QStringLiteral("OPEN ") + _fixture->app().scope()->serviceUpperHost());
+        _fixture->click(this->row(row));
+
+        // The sheet closes first, whatever the row.
+        QTRY_VERIFY(!sheet->property("visible").toBool() ||
+                    sheet->property("opened").toBool() == false);
+        QTRY_COMPARE(_fixture->messageText(), message);
+        QCOMPARE(_fixture->platform().clipboard.text, clipboard);
+        QCOMPARE(_fixture->platform().haptics.count, haptics);
+        QCOMPARE(stashIds(), stashAfter);
+        if (row == 2) {
+            QCOMPARE(_fixture->platform().share.texts, QStringList{"https://quib.test/i/7"});
+            QCOMPARE(_fixture->platform().share.subjects, QStringList{"QUIB #7"});
+        }
+        if (row == 3)
+            QCOMPARE(_fixture->platform().opener.opened,
+                     QList<QUrl>{QUrl("https://quib.test/i/7")});
+    }
+
+    void lastRowFollowsTheStoreWhileOpen()
+    {
+        QVERIFY(openSheet(makeItem(7)));
+        QCOMPARE(rowText(4, "rowLabel"), QStringLiteral("STASH"));
+        QCOMPARE(rowText(4, "rowHint"), QStringLiteral("keep it for later"));
+        QCoro::waitFor(stash()->add(makeItem(7)));
+        QTRY_COMPARE(rowText(4, "rowLabel"), QStringLiteral("STASH DROP"));
+        QCOMPARE(rowText(4, "rowHint"), QStringLiteral("remove from the stash"));
+        QCoro::waitFor(stash()->remove(makeItem(7)));
+        QTRY_COMPARE(rowText(4, "rowLabel"), QStringLiteral("STASH"));
+    }
+
+    void dropShowsItsMessageThenRunsTheCallback()
+    {
+        QCoro::waitFor(stash()->add(makeItem(7)));
+        QVERIFY(openSheet(makeItem(7), true));
+        _fixture->click(row(4));
+        QTRY_COMPARE(_recorder.seen, QStringList{"DROPPED  #7"});
+        QVERIFY(!stash()->contains(makeItem(7)));
+    }
+
+    void copyWithoutRestashLeavesTheStashOrder_data()
+    {
+        QTest::addColumn<bool>("restash");
+        QTest::addColumn<QList<qint64>>("order");
+        QTest::newRow("restash") << true << QList<qint64>{7, 9};
+        QTest::newRow("no restash") << false << QList<qint64>{9, 7};
+    }
+    void copyWithoutRestashLeavesTheStashOrder()
+    {
+        QFETCH(bool, restash);
+        QFETCH(QList<qint64>, order);
+        QCoro::waitFor(stash()->add(makeItem(7)));
+        QCoro::waitFor(stash()->add(makeItem(9)));
+        const auto copiedAt = stash()->entries().at(1).copiedAt();
+        QVERIFY(openSheet(makeItem(7), false, restash));
+        _fixture->click(row(0));
+        QTRY_COMPARE(_fixture->messageText(), QStringLiteral("COPIED  #7"));
+        QCOMPARE(stashIds(), order);
+        if (!restash) QCOMPARE(stash()->entries().at(1).copiedAt(), copiedAt);
+    }
+
+    void failedClipboardIsSilent()
+    {
+        _fixture->platform().clipboard.fail = true;
+        QVERIFY(openSheet(makeItem(7)));
+        _fixture->click(row(0));
+        QTest::qWait(100);
+        QCOMPARE(_fixture->messageText(), QString());
+        QCOMPARE(_fixture->platform().haptics.count, 0);
+        QCOMPARE(stash()->count(), 0);
+    }
+
+    // A view that went away during the wait gets no stash record and no message.
+    void goneViewSkipsWhatNeedsIt()
+    {
+        auto* view = new QObject;
+        QPointer<QObject> guard(view);
+        delete view;
+        QCoro::waitFor(ItemActions::copyMarkdownTask(guard, makeItem(5), true));
+        QCOMPARE(_fixture->platform().clipboard.text,
+                 QStringLiteral("![LGTM](https://img.test/5.gif)"));
+        QCOMPARE(stash()->count(), 0);
+        QCOMPARE(_fixture->messageText(), QString());
+    }
+};
+
+QTEST_MAIN(TestActions)
+#include "tst_actions.moc"
