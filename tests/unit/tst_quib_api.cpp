@@ -1,0 +1,484 @@
+#include "api/api_exception.h"
+#include "api/quib_api.h"
+#include "loopback_server.h"
+#include "models/failure.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+#include <variant>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a call ended with: its value or what it threw. QCoro::waitFor would
+// never return if the task threw, so the throw is caught inside a coroutine.
+template <typename T> struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    template <typename E> std::optional<E> failure() const
+    {
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const E& e) {
+            return e;
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+    QString text() const { return failureText(error); }
+};
+
+template <typename T> QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
+{
+    Outcome<T> outcome;
+    try {
+        outcome.value = co_await std::move(task);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+template <typename T> Outcome<T> run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(capture(std::move(task)));
+}
+
+using Reply = LoopbackServer::Reply;
+
+// JSON fixtures are written with single quotes to keep them readable.
+QByteArray j(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+Reply json(int status, const QByteArray& body)
+{
+    return Reply{status, body};
+}
+
+const QByteArray itemBody = j("{'item': {'id': 42, 'url': 'https://a.test/x.gif'}}");
+
+enum class Kind { Api, Timeout, Type };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestQuibApi : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<QuibApi> api;
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<LoopbackServer>();
+        api = std::make_unique<QuibApi>(server->baseUrl(), nullptr, 300ms, 1500ms);
+    }
+    void cleanup()
+    {
+        api.reset();
+        server.reset();
+    }
+
+    void uri()
+    {
+        QuibApi client(QStringLiteral("https://quib.app"));
+        QCOMPARE(client
+                     ._uri(QStringLiteral("/api/list"),
+                           {{QStringLiteral("page"), QStringLiteral("3")},
+                            {QStringLiteral("per_page"), QStringLiteral("10")}})
+                     .toString(QUrl::FullyEncoded),
+                 QStringLiteral("https://quib.app/api/list?page=3&per_page=10"));
+        QCOMPARE(client
+                     ._uri(QStringLiteral("/api/x?old=1"),
+                           {{QStringLiteral("a b&c"), QStringLiteral("1+2=3")}})
+                     .toString(QUrl::FullyEncoded),
+                 QStringLiteral("https://quib.app/api/x?a%20b%26c=1%2B2%3D3"));
+        QCOMPARE(client._uri(QStringLiteral("/api/item/7")).toString(),
+                 QStringLiteral("https://quib.app/api/item/7"));
+    }
+
+    // Every way a reply can fail, one row each, through the item operation.
+    void failures_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("404 with the service's message")
+            << json(404, j("{'error': {'message': 'No item 7.'}}")) << Kind::Api << 404
+            << "No item 7.";
+        QTest::newRow("404 as HTML") << Reply{404, "<html><body>gone</body></html>", "text/html"}
+                                     << Kind::Api << 404 << "Not found.";
+        QTest::newRow("400 default")
+            << json(400, "") << Kind::Api << 400 << "The server rejected the request.";
+        QTest::newRow("429 default")
+            << json(429, "{}") << Kind::Api << 429 << "Too many requests. Try again later.";
+        QTest::newRow("401 default") << json(401, "") << Kind::Api << 401 << "Server error (401).";
+        QTest::newRow("403 error not an object")
+            << json(403, j("{'error': 'nope'}")) << Kind::Api << 403 << "Server error (403).";
+        QTest::newRow("500 empty") << json(500, "") << Kind::Api << 500 << "Server error (500).";
+        QTest::newRow("503 message null") << json(503, j("{'error': {'message': null}}"))
+                                          << Kind::Api << 503 << "Server error (503).";
+        QTest::newRow("500 message not text")
+            << json(500, j("{'error': {'message': 5}}")) << Kind::Type << 0 << "";
+        QTest::newRow("404 with invalid UTF-8 message")
+            << json(404, "{\"error\": {\"message\": \"bad \xff\"}}") << Kind::Api << 404
+            << "Not found.";
+        QTest::newRow("200 array")
+            << json(200, "[]") << Kind::Api << 200 << "The server did not answer with JSON.";
+        QTest::newRow("200 empty")
+            << json(200, "") << Kind::Api << 200 << "The server did not answer with JSON.";
+        QTest::newRow("200 not JSON") << Reply{200, "hello", "text/plain"} << Kind::Api << 200
+                                      << "The server did not answer with JSON.";
+        QTest::newRow("200 invalid UTF-8")
+            << json(200, "{\"item\": {\"id\": 1, \"url\": \"\xc3\x28\"}}") << Kind::Api << 200
+            << "The server did not answer with JSON.";
+        QTest::newRow("201 number")
+            << json(201, "5") << Kind::Api << 201 << "The server did not answer with JSON.";
+        QTest::newRow("no item member") << json(200, "{}") << Kind::Type << 0 << "";
+        QTest::newRow("item not an object")
+            << json(200, j("{'item': [1]}")) << Kind::Type << 0 << "";
+        QTest::newRow("item without id")
+            << json(200, j("{'item': {'url': 'x'}}")) << Kind::Type << 0 << "";
+        QTest::newRow("item with fractional id")
+            << json(200, j("{'item': {'id': 1.5}}")) << Kind::Type << 0 << "";
+        QTest::newRow("too slow") << Reply{200, itemBody, "application/json", 900} << Kind::Timeout
+                                  << 0 << "";
+    }
+    void failures()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Kind, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/7"), reply);
+        const auto outcome = run(api->item(7));
+        QVERIFY(!outcome.value);
+        switch (kind) {
+        case Kind::Api: {
+            const auto failure = outcome.failure<ApiException>();
+            QVERIFY2(failure, qPrintable(outcome.text()));
+            QCOMPARE(failure->statusCode(), status);
+            QCOMPARE(failure->message(), message);
+            QCOMPARE(failure->text(),
+                     QStringLiteral("ApiException(%1): %2").arg(status).arg(message));
+            break;
+        }
+        case Kind::Timeout:
+            QVERIFY2(outcome.failure<TimeoutFailure>(), qPrintable(outcome.text()));
+            break;
+        case Kind::Type:
+            QVERIFY2(outcome.failure<TypeFailure>(), qPrintable(outcome.text()));
+            QVERIFY(!outcome.failure<ApiException>());
+            break;
+        }
+    }
+
+    void connectionRefused()
+    {
+        // A port that was free a moment ago and has nobody listening now.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+
+        QuibApi client(QStringLiteral("http://127.0.0.1:%1").arg(port), nullptr, 2s);
+        const auto outcome = run(client.random());
+        const auto failure = outcome.failure<NetworkFailure>();
+        QVERIFY2(failure, qPrintable(outcome.text()));
+        QCOMPARE(failure->text(), QStringLiteral("Connection refused"));
+    }
+
+    void connectionLost()
+    {
+        // The service takes the connection and hangs up without answering.
+        QTcpServer hangUp;
+        QVERIFY(hangUp.listen(QHostAddress::LocalHost));
+        connect(&hangUp, &QTcpServer::newConnection, &hangUp, [&hangUp] {
+            while (QTcpSocket* socket = hangUp.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+
+        QuibApi client(QStringLiteral("http://127.0.0.1:%1").arg(hangUp.serverPort()), nullptr, 2s);
+        const auto outcome = run(client.random());
+        QVERIFY2(outcome.failure<NetworkFailure>(), qPrintable(outcome.text()));
+        QVERIFY(!outcome.failure<ApiException>());
+    }
+
+    void closedClientFails()
+    {
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/bot"), json(200, itemBody));
+        QVERIFY(run(api->random()).value);
+        api->close();
+        const auto outcome = run(api->random());
+        QVERIFY2(outcome.failure<NetworkFailure>(), qPrintable(outcome.text()));
+        QVERIFY(run(api->submit(QStringLiteral("https://a.test/x.png"))).failure<NetworkFailure>());
+    }
+
+    void closeEndsRunningRequest()
+    {
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/bot"),
+                   Reply{200, itemBody, "application/json", 250});
+        auto outcome = capture(api->random());
+        QTimer::singleShot(20ms, api.get(), [this] { api->close(); });
+        const auto result = QCoro::waitFor(outcome);
+        QVERIFY2(result.failure<NetworkFailure>(), qPrintable(result.text()));
+    }
+
+    void randomAndItem()
+    {
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/bot"), json(200, itemBody));
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/42"),
+                   json(200, j("{'item': {'id': 42, 'page_url': 'https://a.test/i/42'}}")));
+
+        const auto random = run(api->random());
+        QVERIFY2(random.value, qPrintable(random.text()));
+        QCOMPARE(random.value->id(), 42);
+        QCOMPARE(random.value->formatLabel(), QStringLiteral("GIF"));
+        // Fallbacks are built from the client's own service address.
+        QCOMPARE(random.value->imageUrl(), server->baseUrl() + QStringLiteral("/p/42"));
+
+        const auto item = run(api->item(42));
+        QVERIFY2(item.value, qPrintable(item.text()));
+        QCOMPARE(item.value->pageUrl(), QStringLiteral("https://a.test/i/42"));
+    }
+
+    void list_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("hasMore");
+        QTest::addColumn<qint64>("total"); // -1: none
+
+        QTest::newRow("flags given")
+            << QByteArray(j("{'items': [{'id': 1}], 'has_more': true, 'total': 31}")) << 10 << 1
+            << true << qint64(31);
+        QTest::newRow("full page without flag")
+            << QByteArray(j("{'items': [{'id': 1}, {'id': 2}, {'id': 3}]}")) << 3 << 3 << true
+            << qint64(-1);
+        QTest::newRow("one short without flag")
+            << QByteArray(j("{'items': [{'id': 1}, {'id': 2}]}")) << 3 << 2 << false << qint64(-1);
+        QTest::newRow("nulls are absent")
+            << QByteArray(j("{'items': [{'id': 1}], 'has_more': null, 'total': null}")) << 1 << 1
+            << true << qint64(-1);
+        QTest::newRow("flag beats the count")
+            << QByteArray(j("{'items': [{'id': 1}], 'has_more': false, 'total': 1.0}")) << 1 << 1
+            << false << qint64(1);
+        QTest::newRow("empty page")
+            << QByteArray(j("{'items': []}")) << 10 << 0 << false << qint64(-1);
+    }
+    void list()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, perPage);
+        QFETCH(int, count);
+        QFETCH(bool, hasMore);
+        QFETCH(qint64, total);
+
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/list"), json(200, body));
+        const auto outcome = run(api->list(2, perPage));
+        QVERIFY2(outcome.value, qPrintable(outcome.text()));
+        QCOMPARE(outcome.value->items.size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(outcome.value->items.at(i).id(), i + 1);
+        QCOMPARE(outcome.value->hasMore, hasMore);
+        QCOMPARE(outcome.value->total.has_value(), total >= 0);
+        if (total >= 0) QCOMPARE(*outcome.value->total, total);
+
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().query, QStringLiteral("page=2&per_page=%1").arg(perPage));
+    }
+
+    void listTypeFailures_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no items") << QByteArray(j("{'has_more': false}"));
+        QTest::newRow("items null") << QByteArray(j("{'items': null}"));
+        QTest::newRow("items an object") << QByteArray(j("{'items': {'id': 1}}"));
+        QTest::newRow("an entry not an object") << QByteArray(j("{'items': [{'id': 1}, 2]}"));
+        QTest::newRow("an item without id") << QByteArray(j("{'items': [{'url': 'x'}]}"));
+        QTest::newRow("has_more as text") << QByteArray(j("{'items': [], 'has_more': 'yes'}"));
+        QTest::newRow("total as text") << QByteArray(j("{'items': [], 'total': '3'}"));
+        QTest::newRow("total fractional") << QByteArray(j("{'items': [], 'total': 2.5}"));
+    }
+    void listTypeFailures()
+    {
+        QFETCH(QByteArray, body);
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/list"), json(200, body));
+        const auto outcome = run(api->list(1, 10));
+        QVERIFY2(outcome.failure<TypeFailure>(), qPrintable(outcome.text()));
+    }
+
+    void submitAndUpload_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("id"); // -1: succeeds with no item
+        QTest::newRow("with item") << itemBody << qint64(42);
+        QTest::newRow("without item") << QByteArray(j("{'ok': true}")) << qint64(-1);
+        QTest::newRow("item null") << QByteArray(j("{'item': null}")) << qint64(-1);
+        QTest::newRow("item not an object") << QByteArray(j("{'item': 42}")) << qint64(-1);
+    }
+    void submitAndUpload()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, id);
+        server->on(QStringLiteral("POST"), QStringLiteral("/api/submit"), json(201, body));
+        server->on(QStringLiteral("POST"), QStringLiteral("/api/upload"), json(200, body));
+
+        const auto submitted =
+            run(api->submit(QStringLiteral("https://a.test/cat.gif?x=1&y=\"2\"")));
+        const auto uploaded = run(api->upload(QByteArray("\x00\xff\xfe GIF89a", 10)));
+        for (const auto* outcome : {&submitted, &uploaded}) {
+            QVERIFY2(outcome->value, qPrintable(outcome->text()));
+            QCOMPARE(outcome->value->has_value(), id >= 0);
+            if (id >= 0) QCOMPARE(outcome->value->value().id(), id);
+        }
+
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(requests.at(0).body).object(),
+                 QJsonObject({{QStringLiteral("url"),
+                               QStringLiteral("https://a.test/cat.gif?x=1&y=\"2\"")}}));
+        QCOMPARE(QJsonDocument::fromJson(requests.at(1).body).object(),
+                 QJsonObject({{QStringLiteral("image"), QStringLiteral("AP/+IEdJRjg5YQ==")}}));
+    }
+
+    void uploadBase64HasNoLineBreaks()
+    {
+        server->on(QStringLiteral("POST"), QStringLiteral("/api/upload"), json(200, "{}"));
+        QByteArray bytes(3000, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        QVERIFY(run(api->upload(bytes)).value);
+        const QString image = QJsonDocument::fromJson(server->requests().first().body)
+                                  .object()
+                                  .value("image")
+                                  .toString();
+        QVERIFY(!image.contains(QLatin1Char('\n')));
+        QCOMPARE(QByteArray::fromBase64(image.toLatin1(), QByteArray::AbortOnBase64DecodingErrors),
+                 bytes);
+    }
+
+    void headers()
+    {
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/bot"), json(200, itemBody));
+        server->on(QStringLiteral("POST"), QStringLiteral("/api/submit"), json(200, "{}"));
+        QVERIFY(run(api->random()).value);
+        QVERIFY(run(api->submit(QStringLiteral("https://a.test/x.png"))).value);
+
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 2);
+        const auto& get = requests.at(0);
+        const auto& post = requests.at(1);
+        QCOMPARE(get.method, QStringLiteral("GET"));
+        QCOMPARE(post.method, QStringLiteral("POST"));
+        for (const auto* request : {&get, &post}) {
+            QCOMPARE(request->headers.count("User-Agent"), size_t(1));
+            QCOMPARE(request->header("User-Agent"), QByteArray("quib-app"));
+            QCOMPARE(request->header("Accept"), QByteArray("application/json"));
+        }
+        QCOMPARE(get.header("Content-Type"), QByteArray());
+        QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
+    }
+
+    // Shortened stand-ins for 20 s and 90 s: an answer that takes longer than a
+    // submit may wait still reaches an upload.
+    void uploadOutlivesSubmitDeadline()
+    {
+        const Reply slow{200, itemBody, "application/json", 600};
+        server->on(QStringLiteral("POST"), QStringLiteral("/api/submit"), slow);
+        server->on(QStringLiteral("POST"), QStringLiteral("/api/upload"), slow);
+
+        const auto submitted = run(api->submit(QStringLiteral("https://a.test/x.png")));
+        QVERIFY2(submitted.failure<TimeoutFailure>(), qPrintable(submitted.text()));
+        QVERIFY(!submitted.failure<ApiException>());
+
+        const auto uploaded = run(api->upload("GIF89a"));
+        QVERIFY2(uploaded.value, qPrintable(uploaded.text()));
+        QCOMPARE(uploaded.value->value().id(), 42);
+    }
+
+    // A body that trickles in past the deadline counts as no reply, even though
+    // its status line came in time.
+    void deadlineCoversTheBody()
+    {
+        QTcpServer trickle;
+        QVERIFY(trickle.listen(QHostAddress::LocalHost));
+        connect(&trickle, &QTcpServer::newConnection, &trickle, [&trickle] {
+            while (QTcpSocket* socket = trickle.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 100\r\n\r\n{\"item\":");
+                    socket->flush();
+                });
+            }
+        });
+        QuibApi client(QStringLiteral("http://127.0.0.1:%1").arg(trickle.serverPort()), nullptr,
+                       200ms);
+        const auto outcome = run(client.random());
+        QVERIFY2(outcome.failure<TimeoutFailure>(), qPrintable(outcome.text()));
+    }
+
+    void lateReplyIgnored()
+    {
+        std::atomic<int> served = 0;
+        std::atomic<bool> lateSent = false;
+        server->on(
+            QStringLiteral("GET"), QStringLiteral("/api/bot"), [&](const LoopbackServer::Request&) {
+                const int n = ++served;
+                if (n == 1) {
+                    std::this_thread::sleep_for(600ms);
+                    lateSent = true;
+                }
+                return json(200, QByteArray(j("{'item': {'id': ")) + QByteArray::number(n) + "}}");
+            });
+
+        const auto late = run(api->random());
+        QVERIFY2(late.failure<TimeoutFailure>(), qPrintable(late.text()));
+
+        // The next call gets its own answer while the abandoned one is on its way...
+        const auto next = run(api->random());
+        QVERIFY2(next.value, qPrintable(next.text()));
+        QCOMPARE(next.value->id(), 2);
+
+        // ...and the abandoned answer, once sent, reaches nobody.
+        QTRY_VERIFY_WITH_TIMEOUT(lateSent.load(), 2000);
+        QTest::qWait(50);
+        const auto after = run(api->random());
+        QVERIFY2(after.value, qPrintable(after.text()));
+        QCOMPARE(after.value->id(), 3);
+    }
+
+    void overlappingCalls()
+    {
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/1"),
+                   Reply{200, j("{'item': {'id': 1}}"), "application/json", 150});
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/2"),
+                   json(200, j("{'item': {'id': 2}}")));
+        auto first = capture(api->item(1));
+        auto second = capture(api->item(2));
+        QCOMPARE(QCoro::waitFor(second).value->id(), 2);
+        QCOMPARE(QCoro::waitFor(first).value->id(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuibApi)
+#include "tst_quib_api.moc"
