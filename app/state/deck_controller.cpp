@@ -1,28 +1,208 @@
 #include "state/deck_controller.h"
 
+#include "api/api_exception.h"
 #include "api/quib_api.h"
+#include "models/failure.h"
 
-// Stub: filled in by the app-state work.
+#include <QPointer>
+
 DeckController::DeckController(QuibApi* api, QObject* parent) : Observable(parent), _api(api) {}
+
 std::optional<Item> DeckController::current() const
 {
     if (_cards.isEmpty())
         return std::nullopt;
     return _cards.first();
 }
-QCoro::Task<void> DeckController::start() { co_return; }
-QCoro::Task<void> DeckController::fill() { co_return; }
-QCoro::Task<void> DeckController::retry() { co_return; }
-void DeckController::setMode(DeckMode) {}
-void DeckController::advance() {}
-void DeckController::showItem(const Item&) {}
-void DeckController::retryLater() {}
+
+QCoro::Task<void> DeckController::start()
+{
+    // The total is a nicety shown beside the card's id; the cards do not wait for it.
+    [](QPointer<DeckController> self) -> QCoro::Task<void> {
+        try {
+            if (self)
+                co_await self->_loadTotal();
+        } catch (...) {
+        }
+    }(this);
+    co_await fill();
+}
+
+QCoro::Task<void> DeckController::_loadTotal()
+{
+    QPointer<DeckController> self(this);
+    QPointer<QuibApi> api(_api);
+    if (!api)
+        co_return;
+    try {
+        const ItemPage page = co_await api->list(1, 1);
+        if (!self || self->isReleased())
+            co_return;
+        _total = page.total;
+        notify();
+    } catch (...) {
+        // Without a total the deck simply shows none; this is not a refill failure.
+    }
+}
+
+QCoro::Task<void> DeckController::fill()
+{
+    if (_loading)
+        co_return; // the running refill re-reads the queue before every batch
+    QPointer<DeckController> self(this);
+    _loading = true;
+    notify();
+
+    int fruitless = 0;
+    while (_cards.size() < queueTarget && !_exhausted) {
+        const DeckMode mode = _mode;
+        const quint64 run = _modeRun;
+        Batch batch;
+        std::exception_ptr failure;
+        try {
+            batch = co_await _fetch(mode);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || self->isReleased())
+            co_return;
+        if (_modeRun != run) {
+            // setMode started over while this batch was on its way: whatever it
+            // brought (items or a failure) belongs to the old order.
+            fruitless = 0;
+            continue;
+        }
+        if (failure) {
+            _error = failureText(failure);
+            break;
+        }
+        if (mode == DeckMode::newest) {
+            ++_page;
+            if (!_total)
+                _total = batch.total;
+            if (!batch.hasMore)
+                _exhausted = true;
+        }
+        if (batch.items.isEmpty())
+            break;
+        int added = 0;
+        for (const Item& item : batch.items) {
+            if (!_cards.contains(item)) {
+                _cards.append(item);
+                ++added;
+            }
+        }
+        notify();
+        if (mode == DeckMode::random) {
+            fruitless = added ? 0 : fruitless + 1;
+            if (fruitless >= fruitlessBatchLimit)
+                break; // the service keeps answering with cards already queued
+        }
+    }
+
+    _loading = false;
+    notify();
+}
+
+QCoro::Task<DeckController::Batch> DeckController::_fetch(DeckMode mode)
+{
+    QPointer<DeckController> self(this);
+    QPointer<QuibApi> api(_api);
+    if (!api)
+        throw NetworkFailure(QStringLiteral("no service client"));
+    if (mode == DeckMode::newest) {
+        const ItemPage page = co_await api->list(_page, newestPageSize);
+        co_return Batch{page.items, page.hasMore, page.total};
+    }
+    for (int attempt = 0; attempt < randomAttempts; ++attempt) {
+        const Item item = co_await api->random();
+        if (!self || !api)
+            co_return Batch{};
+        if (!_recentIds.contains(item.id()) && !_cards.contains(item))
+            co_return Batch{{item}, true, std::nullopt};
+    }
+    // The service keeps offering what was just seen; take the next one as it comes.
+    const Item item = co_await api->random();
+    co_return Batch{{item}, true, std::nullopt};
+}
+
+void DeckController::advance()
+{
+    if (!_cards.isEmpty())
+        _remember(_cards.takeFirst().id());
+    notify();
+    _fillLater();
+}
+
+void DeckController::_remember(qint64 id)
+{
+    _recentIds.append(id);
+    while (_recentIds.size() > recentMemory)
+        _recentIds.removeFirst();
+}
+
+void DeckController::showItem(const Item& item)
+{
+    _cards.removeAll(item);
+    _cards.prepend(item);
+    _error.reset();
+    notify();
+}
+
+QCoro::Task<void> DeckController::retry()
+{
+    _error.reset();
+    notify();
+    co_await fill();
+}
+
+void DeckController::setMode(DeckMode mode)
+{
+    if (mode == _mode)
+        return;
+    _mode = mode;
+    ++_modeRun;
+    _cards.clear();
+    _page = 1;
+    _exhausted = false;
+    _error.reset();
+    notify();
+    _fillLater();
+}
+
+void DeckController::setMode(int mode)
+{
+    if (mode == int(DeckMode::random) || mode == int(DeckMode::newest))
+        setMode(DeckMode(mode));
+}
+
+void DeckController::retryLater()
+{
+    [](QPointer<DeckController> self) -> QCoro::Task<void> {
+        try {
+            if (self)
+                co_await self->retry();
+        } catch (...) {
+        }
+    }(this);
+}
+
+void DeckController::_fillLater()
+{
+    [](QPointer<DeckController> self) -> QCoro::Task<void> {
+        try {
+            if (self)
+                co_await self->fill();
+        } catch (...) {
+        }
+    }(this);
+}
+
 QString DeckController::modeLabel() const
 {
     return _mode == DeckMode::random ? QStringLiteral("RANDOM") : QStringLiteral("NEWEST");
 }
+
 Item DeckController::currentOrInvalid() const { return _cards.isEmpty() ? Item() : _cards.first(); }
+
 Item DeckController::second() const { return _cards.size() > 1 ? _cards.at(1) : Item(); }
-QCoro::Task<void> DeckController::_loadTotal() { co_return; }
-QCoro::Task<DeckController::Batch> DeckController::_fetch(DeckMode) { co_return Batch{}; }
-void DeckController::_remember(qint64) {}

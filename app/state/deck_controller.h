@@ -59,7 +59,7 @@ public:
     Q_INVOKABLE void showItem(const Item& item);
 
     // QML entry points: start the coroutine, do not wait, never throw.
-    Q_INVOKABLE void setMode(int mode) { setMode(DeckMode(mode)); }
+    Q_INVOKABLE void setMode(int mode);
     Q_INVOKABLE void retryLater();
 
     // QML-facing reads.
@@ -83,6 +83,8 @@ private:
     QCoro::Task<void> _loadTotal();
     QCoro::Task<Batch> _fetch(DeckMode mode);
     void _remember(qint64 id);
+    // Starts fill() without waiting; nothing escapes it.
+    void _fillLater();
 
     QuibApi* _api;
     DeckMode _mode = DeckMode::random;
@@ -93,4 +95,7 @@ private:
     std::optional<qint64> _total;
     bool _loading = false;
     std::optional<QString> _error;
+    // Bumped by every setMode, so a batch fetched for an earlier run of the deck
+    // is recognised even when the mode has since switched back.
+    quint64 _modeRun = 0;
 };

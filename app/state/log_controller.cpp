@@ -1,11 +1,93 @@
 #include "state/log_controller.h"
 
+#include "api/api_exception.h"
 #include "api/quib_api.h"
+#include "models/failure.h"
 
-// Stub: filled in by the app-state work.
+#include <QPointer>
+
 LogController::LogController(QuibApi* api, QObject* parent) : ItemFeed(parent), _api(api) {}
-QCoro::Task<void> LogController::loadMore() { co_return; }
-QCoro::Task<void> LogController::refresh() { co_return; }
-void LogController::loadMoreLater() {}
-void LogController::refreshLater() {}
+
+QCoro::Task<void> LogController::loadMore()
+{
+    if (_loading || !_hasMore)
+        co_return;
+    QPointer<LogController> self(this);
+    QPointer<QuibApi> api(_api);
+    const quint64 generation = _generation;
+    _loading = true;
+    _error.reset();
+    notify();
+
+    std::optional<ItemPage> page;
+    std::exception_ptr failure;
+    try {
+        if (!api)
+            throw NetworkFailure(QStringLiteral("no service client"));
+        page = co_await api->list(_page, pageSize);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A refresh that ran meanwhile has started a new log and asked for its own first
+    // page; this reply belongs to the old log and must not land in the new one.
+    if (!self || self->isReleased() || _generation != generation)
+        co_return;
+
+    if (failure) {
+        // Items, page, more-flag and total stay, so the retry asks for the same page.
+        _error = failureText(failure);
+    } else {
+        QList<Item> fresh;
+        for (const Item& item : page->items) {
+            if (!_items.contains(item) && !fresh.contains(item))
+                fresh.append(item);
+        }
+        _items.append(fresh);
+        _model.append(fresh);
+        _hasMore = page->hasMore && !page->items.isEmpty();
+        ++_page;
+        if (page->total)
+            _total = page->total;
+    }
+    _loading = false;
+    notify();
+}
+
+QCoro::Task<void> LogController::refresh()
+{
+    _items.clear();
+    _model.reset({});
+    _page = 1;
+    _hasMore = true;
+    _error.reset();
+    notify();
+    // A page still on its way is abandoned (its reply is dropped when it comes), so
+    // the refreshed log asks for its own first page now instead of being turned away.
+    ++_generation;
+    _loading = false;
+    co_await loadMore();
+}
+
+void LogController::loadMoreLater()
+{
+    [](QPointer<LogController> self) -> QCoro::Task<void> {
+        try {
+            if (self)
+                co_await self->loadMore();
+        } catch (...) {
+        }
+    }(this);
+}
+
+void LogController::refreshLater()
+{
+    [](QPointer<LogController> self) -> QCoro::Task<void> {
+        try {
+            if (self)
+                co_await self->refresh();
+        } catch (...) {
+        }
+    }(this);
+}
+
 QCoro::Task<void> LogController::feedLoadMore() { return loadMore(); }

@@ -54,5 +54,7 @@ private:
     bool _loading = false;
     std::optional<QString> _error;
     std::optional<qint64> _total;
+    // Bumped by refresh; a page request remembers it to recognise a stale reply.
+    quint64 _generation = 0;
     ItemListModel _model;
 };

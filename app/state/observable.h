@@ -9,7 +9,12 @@ class Observable : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    void release() { _released = true; }
+    // Stops notification for good and drops the listeners.
+    void release()
+    {
+        _released = true;
+        disconnect(this, &Observable::changed, nullptr, nullptr);
+    }
     bool isReleased() const { return _released; }
 
 signals:

@@ -1,27 +1,211 @@
 #include "state/stash_store.h"
 
-// Stub: filled in by the app-state work.
+#include "models/failure.h"
+#include "platform/platform.h"
+#include "state/json_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace {
+const QStringList itemKeyOrder{QStringLiteral("id"),       QStringLiteral("url"),
+                               QStringLiteral("image_url"), QStringLiteral("page_url"),
+                               QStringLiteral("markdown"), QStringLiteral("created_at")};
+const QString itemKey = QStringLiteral("item");
+const QString copiedAtKey = QStringLiteral("copied_at");
+
+Preferences* preferencesOrFail()
+{
+    Preferences* preferences = Platform::preferences();
+    if (!preferences)
+        throw Failure(QStringLiteral("preferences store unavailable"));
+    return preferences;
+}
+} // namespace
+
 StashEntry::StashEntry(Item item, Iso8601::DateTime copiedAt)
     : _item(std::move(item)), _copiedAt(std::move(copiedAt))
 {
 }
-QJsonObject StashEntry::toJson() const { return {}; }
-StashEntry StashEntry::fromJson(const QJsonObject&) { return {}; }
+
+QJsonObject StashEntry::toJson() const
+{
+    return QJsonObject{{itemKey, _item.toJson()}, {copiedAtKey, Iso8601::format(_copiedAt)}};
+}
+
+QByteArray StashEntry::toJsonText() const
+{
+    const QByteArray item = JsonText::object(_item.toJson(), itemKeyOrder);
+    return JsonText::object(QJsonObject{{copiedAtKey, Iso8601::format(_copiedAt)}},
+                            {itemKey, copiedAtKey}, {{itemKey, item}});
+}
+
+StashEntry StashEntry::fromJson(const QJsonObject& object)
+{
+    const QJsonValue item = object.value(itemKey);
+    if (!item.isObject())
+        throw TypeFailure(QStringLiteral("stash entry without an item object"));
+    Item parsed = Item::fromJson(item.toObject());
+
+    const QJsonValue copiedAt = object.value(copiedAtKey);
+    QString text;
+    if (copiedAt.isString())
+        text = copiedAt.toString();
+    else if (!copiedAt.isUndefined() && !copiedAt.isNull())
+        throw TypeFailure(QStringLiteral("\"copied_at\" is not text"));
+    // An entry whose time cannot be read is still worth keeping: it counts as copied now.
+    const std::optional<Iso8601::DateTime> time = Iso8601::parse(text);
+    return StashEntry(std::move(parsed), time ? *time : Iso8601::nowLocal());
+}
 
 StashStore::StashStore(QObject* parent) : ItemFeed(parent) {}
-QCoro::Task<void> StashStore::load() { co_return; }
-QCoro::Task<void> StashStore::add(Item) { co_return; }
-QCoro::Task<void> StashStore::remove(Item) { co_return; }
-QCoro::Task<void> StashStore::clear() { co_return; }
-bool StashStore::contains(const Item&) const { return false; }
+
+QCoro::Task<void> StashStore::load()
+{
+    QPointer<StashStore> self(this);
+    // A failing store ends the load here, leaving the entries as they are, unannounced.
+    QPointer<Preferences> preferences(preferencesOrFail());
+    const std::optional<QString> text = co_await preferences->read(QString::fromLatin1(key));
+    if (!self || self->isReleased())
+        co_return;
+    if (!text) {
+        notify(); // first run: nothing stored yet
+        co_return;
+    }
+    QList<StashEntry> entries;
+    try {
+        entries = decode(*text);
+    } catch (...) {
+        // One unreadable entry empties the stash in memory; the stored text stays as
+        // it is until the next change writes over it.
+        entries.clear();
+    }
+    _replace(std::move(entries));
+}
+
+QList<StashEntry> StashStore::decode(const QString& text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw TypeFailure(QStringLiteral("stash is not JSON"));
+    if (!document.isArray())
+        throw TypeFailure(QStringLiteral("stash is not a JSON array"));
+    QList<StashEntry> entries;
+    for (const QJsonValue& element : document.array()) {
+        if (!element.isObject())
+            throw TypeFailure(QStringLiteral("stash entry is not an object"));
+        entries.append(StashEntry::fromJson(element.toObject()));
+    }
+    return entries;
+}
+
+QCoro::Task<void> StashStore::add(Item item)
+{
+    QList<StashEntry> next;
+    next.reserve(_entries.size() + 1);
+    next.append(StashEntry(item, Iso8601::nowLocal()));
+    for (const StashEntry& entry : std::as_const(_entries)) {
+        if (entry.item() != item)
+            next.append(entry);
+    }
+    if (next.size() > capacity)
+        next.resize(capacity); // the oldest fall off the end
+    _replace(std::move(next));
+    co_await _save();
+}
+
+QCoro::Task<void> StashStore::remove(Item item)
+{
+    QList<StashEntry> next;
+    for (const StashEntry& entry : std::as_const(_entries)) {
+        if (entry.item() != item)
+            next.append(entry);
+    }
+    _replace(std::move(next));
+    co_await _save();
+}
+
+QCoro::Task<void> StashStore::clear()
+{
+    _replace({});
+    co_await _save();
+}
+
+bool StashStore::contains(const Item& item) const
+{
+    return std::any_of(_entries.begin(), _entries.end(),
+                       [&item](const StashEntry& entry) { return entry.item() == item; });
+}
+
 StashEntry StashStore::entryAt(int index) const
 {
     return index >= 0 && index < _entries.size() ? _entries.at(index) : StashEntry();
 }
-QString StashStore::encode() const { return QStringLiteral("[]"); }
-QCoro::QmlTask StashStore::addTask(const Item& item) { return add(item); }
-QCoro::QmlTask StashStore::removeTask(const Item& item) { return remove(item); }
-QCoro::QmlTask StashStore::clearTask() { return clear(); }
+
+QString StashStore::encode() const
+{
+    QByteArray text("[");
+    for (const StashEntry& entry : _entries) {
+        if (text.size() > 1)
+            text += ',';
+        text += entry.toJsonText();
+    }
+    text += ']';
+    return QString::fromUtf8(text);
+}
+
+namespace {
+// The QML side chains .then() on these and has no failure branch: a failed write has
+// already changed the list in memory, which is what the screens show.
+QCoro::Task<void> swallow(QPointer<StashStore> self, std::function<QCoro::Task<void>(StashStore*)> op)
+{
+    try {
+        if (self)
+            co_await op(self.data());
+    } catch (...) {
+    }
+}
+} // namespace
+
+QCoro::QmlTask StashStore::addTask(const Item& item)
+{
+    return swallow(this, [item](StashStore* store) { return store->add(item); });
+}
+
+QCoro::QmlTask StashStore::removeTask(const Item& item)
+{
+    return swallow(this, [item](StashStore* store) { return store->remove(item); });
+}
+
+QCoro::QmlTask StashStore::clearTask()
+{
+    return swallow(this, [](StashStore* store) { return store->clear(); });
+}
+
 QCoro::Task<void> StashStore::feedLoadMore() { co_return; }
-void StashStore::_replace(QList<StashEntry>) {}
-QCoro::Task<void> StashStore::_save() { co_return; }
+
+void StashStore::_replace(QList<StashEntry> entries)
+{
+    _entries = std::move(entries);
+    QList<Item> items;
+    QList<QDateTime> times;
+    items.reserve(_entries.size());
+    times.reserve(_entries.size());
+    for (const StashEntry& entry : std::as_const(_entries)) {
+        items.append(entry.item());
+        times.append(entry.copiedAtTime());
+    }
+    _feedItems = items;
+    _model.reset(items, times);
+    notify();
+}
+
+QCoro::Task<void> StashStore::_save()
+{
+    QPointer<Preferences> preferences(preferencesOrFail());
+    // Encoded when it is written, so that of overlapping changes the latest list wins.
+    const QString text = encode();
+    co_await preferences->write(QString::fromLatin1(key), text);
+}

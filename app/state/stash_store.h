@@ -23,6 +23,9 @@ public:
 
     // {"item": {...}, "copied_at": "..."} in that order.
     QJsonObject toJson() const;
+    // The same object as compact JSON text, keys in that order and the item's keys in
+    // the order Item::toJson names them.
+    QByteArray toJsonText() const;
     // Throws TypeFailure on a missing or bad "item" or a non-text "copied_at".
     static StashEntry fromJson(const QJsonObject& object);
 
@@ -60,6 +63,9 @@ public:
 
     // The encoded text of the current entries, exactly as stored.
     QString encode() const;
+    // The entries of a stored text; throws on anything that is not a JSON array of
+    // valid entries.
+    static QList<StashEntry> decode(const QString& text);
 
     // QML entry points; the returned task resolves when the write is done and never
     // rejects (a failed write has already changed the list in memory).

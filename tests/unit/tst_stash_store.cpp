@@ -1,0 +1,365 @@
+#include "fake_platform.h"
+#include "platform_services.h"
+#include "scripted_api.h"
+#include "service_config.h"
+#include "state/stash_store.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QList<qint64> ids(const StashStore& stash)
+{
+    QList<qint64> out;
+    for (const StashEntry& entry : stash.entries())
+        out.append(entry.item().id());
+    return out;
+}
+
+Item item(qint64 id)
+{
+    return ScriptedApi::makeItem(id);
+}
+
+QString entryText(qint64 id, const QString& copiedAt)
+{
+    const QString n = QString::number(id);
+    return QString::fromUtf8(
+               "{\"item\":{\"id\":%1,\"url\":\"\",\"image_url\":\"https://quib.test/p/%1\","
+               "\"page_url\":\"https://quib.test/i/%1\","
+               "\"markdown\":\"[![QUIB](https://quib.test/p/%1)](https://quib.test/i/%1)\"},"
+               "\"copied_at\":\"%2\"}")
+        .arg(n, copiedAt);
+}
+} // namespace
+
+class TestStashStore : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<SettingsPreferences> _settings;
+    std::unique_ptr<MemoryPreferences> _memory;
+    int _case = 0;
+
+    // The store's preferences: a fresh QSettings file for every test function.
+    SettingsPreferences& settings() { return *_settings; }
+    QString stored()
+    {
+        return QCoro::waitFor(_settings->read(QString::fromLatin1(StashStore::key)))
+            .value_or("<none>");
+    }
+    void store(const QString& text)
+    {
+        QCoro::waitFor(_settings->write(QString::fromLatin1(StashStore::key), text));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        ServiceConfig::setCurrent(ServiceConfig::fromSetting(QStringLiteral("https://quib.test")));
+    }
+    void init()
+    {
+        const QString file = _dir.filePath(QStringLiteral("prefs-%1.ini").arg(++_case));
+        _settings = std::make_unique<SettingsPreferences>(file, nullptr);
+        Platform::reset();
+        Platform::registerPreferences(_settings.get());
+    }
+    void cleanup() { Platform::reset(); }
+
+    void addPutsNewestFirstAndMovesRepeatsUp()
+    {
+        StashStore stash;
+        QSignalSpy changed(&stash, &Observable::changed);
+        for (qint64 id : {1, 2, 3})
+            QCoro::waitFor(stash.add(item(id)));
+        QCOMPARE(ids(stash), (QList<qint64>{3, 2, 1}));
+        const QDateTime firstCopy = stash.entries().last().copiedAtTime();
+
+        QTest::qWait(2);
+        QCoro::waitFor(stash.add(item(1)));
+        QCOMPARE(ids(stash), (QList<qint64>{1, 3, 2}));
+        QVERIFY(stash.entries().first().copiedAtTime() > firstCopy);
+        QCOMPARE(changed.count(), 4);
+        QVERIFY(
+            stash.contains(ScriptedApi::makeItem(2, QStringLiteral("https://elsewhere/x.png"))));
+        QVERIFY(!stash.contains(item(4)));
+
+        // The feed and the grid's model follow the entries.
+        QList<qint64> feed;
+        for (const Item& i : stash.feedItems())
+            feed.append(i.id());
+        QCOMPARE(feed, (QList<qint64>{1, 3, 2}));
+        QCOMPARE(stash.model()->rowCount(), 3);
+        QCOMPARE(stash.model()->itemAt(0).id(), 1);
+        QVERIFY(!stash.feedHasMore());
+        QCoro::waitFor(stash.feedLoadMore());
+        QCOMPARE(changed.count(), 4);
+
+        QCOMPARE(stored(), stash.encode());
+    }
+
+    void capacityDropsTheOldest()
+    {
+        StashStore stash;
+        for (qint64 id = 1; id <= 100; ++id)
+            QCoro::waitFor(stash.add(item(id)));
+        QCOMPARE(stash.count(), 100);
+        QCoro::waitFor(stash.add(item(101)));
+        QCOMPARE(stash.count(), 100);
+        QCOMPARE(stash.entries().first().item().id(), 101);
+        QCOMPARE(stash.entries().last().item().id(), 2);
+        QCoro::waitFor(stash.add(item(50)));
+        QCOMPARE(stash.count(), 100);
+        QCOMPARE(stash.entries().first().item().id(), 50);
+        QCOMPARE(stash.entries().last().item().id(), 2);
+    }
+
+    void removeAndClearAlwaysNotifyAndWrite()
+    {
+        MemoryPreferences memory;
+        Platform::registerPreferences(&memory);
+        StashStore stash;
+        QCoro::waitFor(stash.add(item(1)));
+        QSignalSpy changed(&stash, &Observable::changed);
+        const int writes = memory.writes;
+
+        QCoro::waitFor(stash.remove(item(9))); // not held
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(memory.writes, writes + 1);
+        QCOMPARE(ids(stash), (QList<qint64>{1}));
+
+        QCoro::waitFor(stash.remove(item(1)));
+        QCOMPARE(memory.values.value("stash.v1"), QStringLiteral("[]"));
+        QCoro::waitFor(stash.clear()); // already empty
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(memory.writes, writes + 3);
+    }
+
+    void clearIsStoredAndLoadsEmpty()
+    {
+        StashStore stash;
+        QCoro::waitFor(stash.add(item(1)));
+        QCoro::waitFor(stash.clear());
+        QCOMPARE(stored(), QStringLiteral("[]"));
+        StashStore next;
+        QCoro::waitFor(next.add(item(5)));
+        QCoro::waitFor(next.load());
+        QCOMPARE(next.count(), 0);
+    }
+
+    void storedTextIsExact_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        const QString one = QLatin1Char('[') + entryText(7, "2024-03-07T09:05:01.250Z") + ']';
+        QTest::newRow("empty") << "[]"
+                               << "[]";
+        QTest::newRow("utc, milliseconds") << one << one;
+        const QString two = QLatin1Char('[') + entryText(8, "2024-03-07T09:05:01.250123") + ',' +
+                            entryText(7, "2023-12-31T23:59:59.000") + ']';
+        QTest::newRow("local, microseconds, order kept") << two << two;
+        const QString full = QString::fromUtf8(
+            "[{\"item\":{\"id\":9007199254740993,\"url\":\"https://x.test/a.GIF\","
+            "\"image_url\":\"https://quib.test/p/9007199254740993\","
+            "\"page_url\":\"https://quib.test/i/9007199254740993\","
+            "\"markdown\":\"say \\\"ok\\\" ✓\\n\","
+            "\"created_at\":\"2024-01-02T03:04:05.000Z\"},"
+            "\"copied_at\":\"2024-03-07T09:05:01.000Z\"}]");
+        QTest::newRow("all item keys, escapes, a large id") << full << full;
+        QTest::newRow("loose input is written canonically")
+            << QString::fromUtf8(
+                   "[ {\"copied_at\": \"2024-03-07 09:05:01.25z\", \"item\": {\"markdown\":\"m\","
+                   " \"page_url\":\"p\", \"image_url\":\"i\", \"id\":3, \"url\":\"u\"}} ]")
+            << QString::fromUtf8(
+                   "[{\"item\":{\"id\":3,\"url\":\"u\",\"image_url\":\"i\",\"page_url\":\"p\","
+                   "\"markdown\":\"m\"},\"copied_at\":\"2024-03-07T09:05:01.250Z\"}]");
+    }
+    void storedTextIsExact()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        store(input);
+        StashStore stash;
+        QCoro::waitFor(stash.load());
+        QCOMPARE(stash.encode(), output);
+        QCoro::waitFor(stash.remove(item(-1))); // rewrites the whole stash
+        QCOMPARE(stored(), output);
+    }
+
+    void copyTimesOfAddedEntries_data()
+    {
+        QTest::addColumn<int>("micros");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no microseconds") << 0 << "2024-03-07T09:05:01.250";
+        QTest::newRow("microseconds") << 7 << "2024-03-07T09:05:01.250007";
+    }
+    void copyTimesOfAddedEntries()
+    {
+        QFETCH(int, micros);
+        QFETCH(QString, written);
+        const QDateTime local(QDate(2024, 3, 7), QTime(9, 5, 1, 250), Qt::LocalTime);
+        const StashEntry entry(item(4), Iso8601::DateTime{local, micros});
+        QCOMPARE(QString::fromUtf8(entry.toJsonText()), entryText(4, written));
+
+        // What add writes: local time, no zone designator.
+        StashStore stash;
+        QCoro::waitFor(stash.add(item(4)));
+        static const QRegularExpression localTime(
+            QString::fromUtf8("\"copied_at\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.(\\d{3}|"
+                              "\\d{6})\"\\}\\]$"));
+        QVERIFY2(localTime.match(stored()).hasMatch(), qPrintable(stored()));
+    }
+
+    void badStoredValueLoadsEmptyAndStaysStored_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString good = entryText(1, "2024-03-07T09:05:01.250Z");
+        QTest::newRow("not JSON") << "[{";
+        QTest::newRow("object") << "{}";
+        QTest::newRow("number") << "5";
+        QTest::newRow("element not an object") << QLatin1Char('[') + good + ",1]";
+        QTest::newRow("item without id")
+            << QLatin1Char('[') + good +
+                   ",{\"item\":{\"url\":\"u\"},\"copied_at\":\"2024-01-01\"}]";
+        QTest::newRow("item not an object") << "[{\"item\":5,\"copied_at\":\"2024-01-01\"}]";
+        QTest::newRow("no item") << "[{\"copied_at\":\"2024-01-01\"}]";
+        QTest::newRow("copied_at a number") << "[{\"item\":{\"id\":1},\"copied_at\":5}]";
+    }
+    void badStoredValueLoadsEmptyAndStaysStored()
+    {
+        QFETCH(QString, text);
+        store(text);
+        StashStore stash;
+        QCoro::waitFor(stash.add(item(9))); // in memory before the load
+        store(text);
+        QSignalSpy changed(&stash, &Observable::changed);
+        QCoro::waitFor(stash.load());
+        QCOMPARE(stash.count(), 0);
+        QCOMPARE(stash.model()->rowCount(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(stored(), text);
+    }
+
+    void missingCopyTimeMeansNow_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("absent") << "{\"item\":{\"id\":2}}";
+        QTest::newRow("null") << "{\"item\":{\"id\":2},\"copied_at\":null}";
+        QTest::newRow("not a date") << "{\"item\":{\"id\":2},\"copied_at\":\"yesterday\"}";
+    }
+    void missingCopyTimeMeansNow()
+    {
+        QFETCH(QString, second);
+        store(QLatin1Char('[') + entryText(1, "2024-03-07T09:05:01.250Z") + ',' + second + ']');
+        StashStore stash;
+        const QDateTime before = QDateTime::currentDateTime();
+        QCoro::waitFor(stash.load());
+        const QDateTime after = QDateTime::currentDateTime();
+        QCOMPARE(ids(stash), (QList<qint64>{1, 2}));
+        const QDateTime copied = stash.entries().at(1).copiedAtTime();
+        QVERIFY(copied >= before.addMSecs(-1) && copied <= after.addMSecs(1));
+        QCOMPARE(stash.entries().at(1).item().pageUrl(), QStringLiteral("https://quib.test/i/2"));
+    }
+
+    void noStoredValueKeepsTheStash()
+    {
+        StashStore stash;
+        QSignalSpy changed(&stash, &Observable::changed);
+        QCoro::waitFor(stash.load());
+        QCOMPARE(stash.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(stored(), QStringLiteral("<none>")); // load writes nothing
+    }
+
+    void failingPreferencesOnLoadChangeNothing_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("read fails") << true;
+        QTest::newRow("no preferences store") << false;
+    }
+    void failingPreferencesOnLoadChangeNothing()
+    {
+        QFETCH(bool, registered);
+        MemoryPreferences memory;
+        Platform::registerPreferences(&memory);
+        StashStore stash;
+        QCoro::waitFor(stash.add(item(1)));
+        memory.values.insert("stash.v1", "[]");
+        memory.failReads = true;
+        if (!registered) Platform::reset();
+        QSignalSpy changed(&stash, &Observable::changed);
+        bool failed = false;
+        try {
+            QCoro::waitFor(stash.load());
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(ids(stash), (QList<qint64>{1}));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void saveFailureReachesTheCallerAfterTheChange_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QList<qint64>>("after");
+        QTest::newRow("add") << "add" << QList<qint64>{3, 1, 2};
+        QTest::newRow("remove") << "remove" << QList<qint64>{2};
+        QTest::newRow("clear") << "clear" << QList<qint64>{};
+    }
+    void saveFailureReachesTheCallerAfterTheChange()
+    {
+        QFETCH(QString, op);
+        QFETCH(QList<qint64>, after);
+        MemoryPreferences memory;
+        Platform::registerPreferences(&memory);
+        StashStore stash;
+        QCoro::waitFor(stash.add(item(1)));
+        QCoro::waitFor(stash.add(item(2)));
+        const QString before = memory.values.value("stash.v1");
+        memory.failWrites = true;
+        QList<QList<qint64>> seen;
+        connect(&stash, &Observable::changed, this, [&] { seen.append(ids(stash)); });
+        bool failed = false;
+        try {
+            if (op == "add")
+                QCoro::waitFor(stash.add(item(3)));
+            else if (op == "remove")
+                QCoro::waitFor(stash.remove(item(1)));
+            else
+                QCoro::waitFor(stash.clear());
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(seen, QList<QList<qint64>>{after}); // announced before the write failed
+        QCOMPARE(ids(stash), after);
+        QCOMPARE(memory.values.value("stash.v1"), before);
+    }
+
+    void writtenStashIsReadByTheNextRun()
+    {
+        const QString file = _dir.filePath(QStringLiteral("runs.ini"));
+        {
+            SettingsPreferences preferences(file, nullptr);
+            Platform::registerPreferences(&preferences);
+            StashStore stash;
+            for (qint64 id : {1, 2, 3})
+                QCoro::waitFor(stash.add(item(id)));
+            QCoro::waitFor(stash.remove(item(2)));
+            Platform::reset();
+        }
+        SettingsPreferences preferences(file, nullptr);
+        Platform::registerPreferences(&preferences);
+        StashStore stash;
+        QCoro::waitFor(stash.load());
+        QCOMPARE(ids(stash), (QList<qint64>{3, 1}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStashStore)
+#include "tst_stash_store.moc"
