@@ -6,10 +6,15 @@
 #include <QApplication>
 #include <QQmlEngine>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QtDebug>
 
 // quib [link]: the first launch becomes the instance; a later one hands its link (or
 // a request to show the window) to it and exits.
+namespace {
+constexpr int launchShowDelayMs = 400;
+}
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
@@ -44,8 +49,10 @@ int main(int argc, char** argv)
         QObject::connect(&window, &MainWindow::dismissRequested, &delegate,
                          &AppDelegate::hideWindow);
         window.start();
-        // Launched to open a link: show where it lands.
-        if (launching) delegate.showWindow();
+        // Dropped down at launch, so that starting QUIB visibly does something;
+        // a click on the icon or anywhere else puts it away. The tray places the
+        // icon a moment after it is shown; until then its position is not known.
+        QTimer::singleShot(launchShowDelayMs, &delegate, &AppDelegate::showWindow);
     } else {
         qWarning("quib: no system tray; QUIB runs as an ordinary window");
         delegate.setHidesOnDeactivation(false);

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Links from a second launch: `quib quib://<host>/i/<id>` hands the link to the
+# running program and exits 0; the running program fetches that item and puts it
+# on the deck. A second launch without a link only brings the window up.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+start_service
+start_quib
+quib_window 20 >/dev/null || e2e_fail "quib showed no window"
+wait_for_log $'^GET\t/api/bot\t' 20
+
+host="127.0.0.1"
+id="$(grep -oE '"id": *[0-9]+' "$SERVICE_DATA"/*.json 2>/dev/null | head -n 1 | grep -oE '[0-9]+$' || true)"
+id="${id:-3}"
+
+second_launch() {
+  local rc=0
+  timeout 10 "$E2E_BUILD/bin/quib" "$@" >>"$E2E_TMP/second.log" 2>&1 || rc=$?
+  echo "$rc"
+}
+
+rc="$(second_launch "quib://$host/i/$id")"
+[ "$rc" -eq 0 ] || e2e_fail "the second launch exited with $rc"
+wait_for_log $'^GET\t/api/item/'"$id"$'\t' 15
+quib_running || e2e_fail "the running quib exited"
+
+# A link with "www." and capitals in the host names the item too.
+rc="$(second_launch "https://WWW.$host/i/$id?ref=x")"
+[ "$rc" -eq 0 ] || e2e_fail "the second launch (https) exited with $rc"
+wait_for_log $'^GET\t/api/item/'"$id"$'\t' 15 2
+
+# A link to another host opens nothing, and the second launch still exits 0.
+rc="$(second_launch "quib://example.org/i/999")"
+[ "$rc" -eq 0 ] || e2e_fail "the second launch (other host) exited with $rc"
+# A reopen request: no link at all.
+rc="$(second_launch)"
+[ "$rc" -eq 0 ] || e2e_fail "the reopen launch exited with $rc"
+sleep 0.5
+refute_log $'^GET\t/api/item/999\t' "a link to another host was opened"
+quib_running || e2e_fail "the running quib exited"
+
+stop_quib
+echo "PASS: links from a second launch reach the running program"
