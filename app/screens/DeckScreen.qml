@@ -46,7 +46,7 @@ Item {
 
     function _onSwiped(direction) {
         const card = deck.hasCurrent ? deck.current : null
-        if (card && direction === SwipeDeck.Right) {
+        if (card && direction === SwipeDeck.ToRight) {
             HapticFeedback.mediumImpact()
             // Not waited for: the stash holds the item at once; saving goes on behind.
             if (stash)
@@ -55,8 +55,8 @@ Item {
         deck.advance()
     }
 
-    function nope() { swipeController.swipe(SwipeDeck.Left) }
-    function quib() { swipeController.swipe(SwipeDeck.Right) }
+    function nope() { swipeController.swipe(SwipeDeck.ToLeft) }
+    function quib() { swipeController.swipe(SwipeDeck.ToRight) }
 
     function _textHasFocus() {
         const focused = screen.Window.activeFocusItem
@@ -90,13 +90,13 @@ Item {
             objectName: "swipeDeck"
             controller: swipeController
             threshold: 110
-            top: Component {
+            topCard: Component {
                 DeckTopCard {
                     item: screen._topItem
                     progress: screen._dragProgress
                 }
             }
-            next: screen._nextItem ? nextComponent : null
+            nextCard: screen._nextItem ? nextComponent : null
             onSwiped: (direction) => screen._onSwiped(direction)
             onProgress: (value) => screen._dragProgress = value
         }
@@ -144,10 +144,13 @@ Item {
 
         Item { width: 1; height: 20 }
 
-        Row {
+        // Placed by hand rather than by a Row, so both buttons sit where they belong
+        // from the first event on, before any layout pass.
+        Item {
             id: buttons
+            readonly property real spacing: 12
             width: parent.width
-            spacing: 12
+            height: 72
 
             BrutalButton {
                 objectName: "nopeButton"
@@ -156,10 +159,11 @@ Item {
                 fontSize: 30
                 label: "NOPE"
                 icon: "cross"
-                action: screen._hasCard ? function() { screen.nope() } : null
+                action: screen._hasCard ? screen.nope : null
             }
             BrutalButton {
                 objectName: "quibButton"
+                x: buttons.width - width
                 width: (buttons.width - buttons.spacing) / 2
                 height: 72
                 fontSize: 30
@@ -167,7 +171,7 @@ Item {
                 icon: "check"
                 iconTrailing: true
                 primary: true
-                action: screen._hasCard ? function() { screen.quib() } : null
+                action: screen._hasCard ? screen.quib : null
             }
         }
 

@@ -1,22 +1,23 @@
 import QtQuick
 import Quib
 
-// The card stack: two tilted ghost outlines, the `next` card, and the draggable `top`
-// card. A card released far enough (or fast enough) flies off sideways; otherwise
+// The card stack: two tilted ghost outlines, the `nextCard` (a Component, optional)
+// and the draggable `topCard` (a Component). A card released far enough (or fast enough) flies off sideways; otherwise
 // it springs back. The deck knows nothing of items: it reports through two signals.
 //   progress(value): drag progress −1..1 on every movement, ±1 when a fling starts,
 //                    0 when a fling or spring-back has finished.
 //   swiped(direction): once per finished fling, before its progress(0);
-//                    direction is SwipeDeck.Left (0) or SwipeDeck.Right (1).
+//                    direction is SwipeDeck.ToLeft (0) or SwipeDeck.ToRight (1).
 // The owner recreates the deck for every new top card, so each card starts at rest;
 // a deck removed while its card is moving reports nothing more.
 Item {
     id: deck
 
-    enum Direction { Left, Right }
+    // Not "Left"/"Right": Item already has those names (its transform origins).
+    enum Direction { ToLeft, ToRight }
 
-    property Component top: null
-    property Component next: null
+    property Component topCard: null
+    property Component nextCard: null
     property SwipeDeckController controller: null
     // Release distance past which a drag flings; also where progress reaches ±1.
     property real threshold: 110
@@ -28,12 +29,12 @@ Item {
     property real _offsetX: 0
     property real _offsetY: 0
     property bool _busy: false
-    // The running tween: its end points and what to do when it is done.
+    // The running tween: its end points and, for a fling, where the card goes.
     property real _fromX: 0
     property real _fromY: 0
     property real _toX: 0
     property real _toY: 0
-    property var _completion: null
+    property int _runDirection: -1
     // Eased time of the running tween, 0..1 (a spring-back overshoots past 1).
     property real _t: 0
     property var _attachedTo: null
@@ -59,9 +60,9 @@ Item {
             return
         const dx = _offsetX
         if (Math.abs(dx) > threshold)
-            _fling(dx > 0 ? SwipeDeck.Right : SwipeDeck.Left)
+            _fling(dx > 0 ? SwipeDeck.ToRight : SwipeDeck.ToLeft)
         else if (Math.abs(vx) > _flingSpeed)
-            _fling(vx > 0 ? SwipeDeck.Right : SwipeDeck.Left)
+            _fling(vx > 0 ? SwipeDeck.ToRight : SwipeDeck.ToLeft)
         else
             _settle()
     }
@@ -70,7 +71,7 @@ Item {
         if (_busy || _removed)
             return
         const w = width > 0 ? width : 400
-        const s = direction === SwipeDeck.Right ? 1 : -1
+        const s = direction === SwipeDeck.ToRight ? 1 : -1
         _fromX = _offsetX
         _fromY = _offsetY
         // The target does not depend on where the card starts: always 200 px past
@@ -78,13 +79,7 @@ Item {
         _toX = s * (w + 200)
         _toY = _offsetY + s * 40
         progress(s)
-        // The owner usually replaces this deck from inside `swiped`; hold on to the
-        // object itself rather than looking its id up again afterwards.
-        const self = deck
-        _run(flingAnimation, function() {
-            self.swiped(direction)
-            self.progress(0)
-        })
+        _run(flingAnimation, direction)
     }
 
     function _settle() {
@@ -92,13 +87,13 @@ Item {
         _fromY = _offsetY
         _toX = 0
         _toY = 0
-        const self = deck
-        _run(settleAnimation, function() { self.progress(0) })
+        _run(settleAnimation, -1)
     }
 
-    function _run(animation, completion) {
+    // direction: where the card flies, or -1 for a spring-back.
+    function _run(animation, direction) {
         _busy = true
-        _completion = completion
+        _runDirection = direction
         _t = 0
         animation.restart()
     }
@@ -106,13 +101,17 @@ Item {
     function _finish() {
         if (_removed)
             return
-        const completion = _completion
-        _completion = null
+        const self = deck
+        const direction = _runDirection
+        _runDirection = -1
         _offsetX = 0
         _offsetY = 0
         _busy = false
-        if (completion)
-            completion()
+        if (direction >= 0)
+            self.swiped(direction)
+        // The owner usually replaces this deck from inside `swiped`; the last report
+        // still goes out, but nothing of the deck is touched after it.
+        self.progress(0)
     }
 
     on_TChanged: {
@@ -138,7 +137,7 @@ Item {
         _removed = true
         flingAnimation.stop()
         settleAnimation.stop()
-        _completion = null
+        _runDirection = -1
         // A newer deck may already have taken the controller; leave it to that one.
         if (_attachedTo && _attachedTo._attached === deck)
             _attachedTo._attached = null
@@ -195,22 +194,22 @@ Item {
     }
 
     Loader {
-        id: nextCard
+        id: nextLayer
         anchors.fill: parent
         enabled: false
-        sourceComponent: deck.next
+        sourceComponent: deck.nextCard
     }
 
     // Moved and turned by transforms only, so dragging never relays out the card.
     Item {
-        id: topCard
+        id: topLayer
         width: deck.width
         height: deck.height
         antialiasing: true
         transform: [
             Rotation {
-                origin.x: topCard.width / 2
-                origin.y: topCard.height / 2
+                origin.x: topLayer.width / 2
+                origin.y: topLayer.height / 2
                 angle: deck._offsetX / 1400 * 180 / Math.PI
             },
             Translate {
@@ -220,7 +219,7 @@ Item {
         ]
         Loader {
             anchors.fill: parent
-            sourceComponent: deck.top
+            sourceComponent: deck.topCard
         }
     }
 

@@ -7,7 +7,7 @@ QtObject {
     // The deck currently driven, or null.
     property var _attached: null
 
-    // direction: SwipeDeck.Left or SwipeDeck.Right. Nothing happens without an
+    // direction: SwipeDeck.ToLeft or SwipeDeck.ToRight. Nothing happens without an
     // attached deck, or while that deck's card is already moving.
     function swipe(direction) {
         if (_attached)

@@ -7,6 +7,7 @@ TestCase {
     name: "DeckScreen"
     width: 420
     height: 694
+    visible: true
     when: windowShown
 
     Component {
@@ -26,6 +27,8 @@ TestCase {
     property var screen: null
 
     function init() {
+        AppScope.stash.clearTask()
+        tryCompare(AppScope.stash, "count", 0)
         testDeck.reset()
         screen = createTemporaryObject(screenComponent, testCase)
         verify(screen)
@@ -40,7 +43,7 @@ TestCase {
     function positionLine() { return child("positionLine").text }
     function swipeDeck() { return findChild(screen, "swipeDeck") }
     function stashedFirst() {
-        return testApp.stash.count > 0 ? testApp.stash.entryAt(0).item.idText : ""
+        return AppScope.stash.count > 0 ? AppScope.stash.entryAt(0).item.idText : ""
     }
 
     function waitForCurrent(id) {
@@ -65,7 +68,7 @@ TestCase {
         testDeck.showItems([101, 102, 103])
         waitForCurrent("103")
         const haptics = testHaptics.count
-        const stashCount = testApp.stash.count
+        const stashCount = AppScope.stash.count
         const deck = swipeDeck()
         verify(deck)
         if (data.how === "dragRight" || data.how === "dragLeft") {
@@ -91,8 +94,8 @@ TestCase {
             compare(stashedFirst(), "103")
         } else {
             compare(testHaptics.count, haptics)
-            compare(testApp.stash.count, stashCount)
-            verify(!testApp.stash.containsItem(testDeck.item(103)))
+            compare(AppScope.stash.count, stashCount)
+            verify(!AppScope.stash.containsItem(testDeck.item(103)))
         }
         // The next card is on top, at rest, asking again.
         tryVerify(() => swipeDeck() && swipeDeck() !== deck)
@@ -267,7 +270,7 @@ TestCase {
         testDeck.showItems([901, 902])
         waitForCurrent("902")
         const haptics = testHaptics.count
-        const stashCount = testApp.stash.count
+        const stashCount = AppScope.stash.count
         mouseClick(child("quibButton"))
         compare(screen._dragProgress, 1)
         testDeck.showItems([999])
@@ -277,11 +280,11 @@ TestCase {
         compare(testDeck.deck.second.idText, "902")
         compare(testDeck.deck.cardCount, 3)
         compare(testHaptics.count, haptics)
-        compare(testApp.stash.count, stashCount)
-        verify(!testApp.stash.containsItem(testDeck.item(902)))
+        compare(AppScope.stash.count, stashCount)
+        verify(!AppScope.stash.containsItem(testDeck.item(902)))
         compare(screen._topItem.idText, "999")
         compare(screen._nextItem.idText, "902")
-        verify(swipeDeck().next !== null)
+        verify(swipeDeck().nextCard !== null)
         verify(!swipeDeck()._busy)
     }
 }

@@ -7,6 +7,7 @@ TestCase {
     name: "SwipeDeck"
     width: 700
     height: 800
+    visible: true
     when: windowShown
 
     property var events: []
@@ -30,7 +31,7 @@ TestCase {
             width: 400
             height: 500
             threshold: 110
-            top: Component { Rectangle { color: "white" } }
+            topCard: Component { Rectangle { color: "white" } }
             onSwiped: (direction) => testCase.record("swiped " + direction)
             onProgress: (value) => testCase.record("progress " + value)
         }
@@ -136,7 +137,7 @@ TestCase {
         const controller = createTemporaryObject(controllerComponent, testCase)
         deck.controller = controller
         const started = Date.now()
-        controller.swipe(SwipeDeck.Right)
+        controller.swipe(SwipeDeck.ToRight)
         compare(events, ["progress 1"])
         tryVerify(() => swipedEvents().length === 1, 3000)
         verify(Date.now() - started >= 240, "the fly-off runs its full 260 ms")
@@ -161,9 +162,9 @@ TestCase {
         const deck = makeDeck()
         const controller = createTemporaryObject(controllerComponent, testCase)
         deck.controller = controller
-        controller.swipe(SwipeDeck.Left)
-        controller.swipe(SwipeDeck.Right)
-        controller.swipe(SwipeDeck.Left)
+        controller.swipe(SwipeDeck.ToLeft)
+        controller.swipe(SwipeDeck.ToRight)
+        controller.swipe(SwipeDeck.ToLeft)
         drag(deck, [100, 250], [[300, 250, 10], [350, 250, 10]], 10)
         waitIdle(deck)
         wait(300)
@@ -172,22 +173,22 @@ TestCase {
 
     function test_swipeWithoutDeckDoesNothing() {
         const controller = createTemporaryObject(controllerComponent, testCase)
-        controller.swipe(SwipeDeck.Right)
+        controller.swipe(SwipeDeck.ToRight)
         const deck = makeDeck({ controller: controller })
         deck.destroy()
         wait(0)
         compare(controller._attached, null)
-        controller.swipe(SwipeDeck.Right)
+        controller.swipe(SwipeDeck.ToRight)
         wait(300)
         compare(events, [])
     }
 
     function test_flingTargets_data() {
         return [
-            { tag: "400 wide, right", width: 400, direction: SwipeDeck.Right, x: 600, y: 40 },
-            { tag: "300 wide, left", width: 300, direction: SwipeDeck.Left, x: -500, y: -40 },
-            { tag: "unsized, right", width: 0, direction: SwipeDeck.Right, x: 600, y: 40 },
-            { tag: "unsized, left", width: 0, direction: SwipeDeck.Left, x: -600, y: -40 },
+            { tag: "400 wide, right", width: 400, direction: SwipeDeck.ToRight, x: 600, y: 40 },
+            { tag: "300 wide, left", width: 300, direction: SwipeDeck.ToLeft, x: -500, y: -40 },
+            { tag: "unsized, right", width: 0, direction: SwipeDeck.ToRight, x: 600, y: 40 },
+            { tag: "unsized, left", width: 0, direction: SwipeDeck.ToLeft, x: -600, y: -40 },
         ]
     }
 
@@ -224,7 +225,7 @@ TestCase {
         loader.sourceComponent = deckComponent
         const first = loader.item
         first.controller = controller
-        controller.swipe(SwipeDeck.Right)
+        controller.swipe(SwipeDeck.ToRight)
         compare(events, ["progress 1"])
         loader.sourceComponent = null
         loader.sourceComponent = deckComponent
@@ -234,7 +235,7 @@ TestCase {
         compare(controller._attached, second, "the old deck's removal leaves the new one attached")
         wait(450)
         compare(events, ["progress 1"])
-        controller.swipe(SwipeDeck.Left)
+        controller.swipe(SwipeDeck.ToLeft)
         tryVerify(() => swipedEvents().length === 1, 3000)
         compare(events, ["progress 1", "progress -1", "swiped 0", "progress 0"])
     }
@@ -247,9 +248,9 @@ TestCase {
         deck.controller = second
         compare(first._attached, null)
         compare(second._attached, deck)
-        first.swipe(SwipeDeck.Right)
+        first.swipe(SwipeDeck.ToRight)
         compare(events, [])
-        second.swipe(SwipeDeck.Right)
+        second.swipe(SwipeDeck.ToRight)
         compare(events, ["progress 1"])
         waitIdle(deck)
     }
