@@ -18,6 +18,11 @@ Item {
             return
         const largest = Math.max(0, grid.contentHeight - grid.height)
         if (largest - grid.contentY < 800)
+            Qt.callLater(screen._loadMore)
+    }
+
+    function _loadMore() {
+        if (log)
             log.loadMoreLater()
     }
 

@@ -43,7 +43,6 @@ Flickable {
     property Item _tail: null
 
     contentWidth: width
-    contentHeight: topPadding + engine.contentHeight + bottomPadding
     flickableDirection: Flickable.VerticalFlick
     clip: true
 
@@ -113,8 +112,10 @@ Flickable {
     }
 
     function _sync() {
-        if (!delegate || width <= 0 || height <= 0)
+        if (!delegate || width <= 0 || height <= 0) {
+            contentHeight = topPadding + engine.contentHeight + bottomPadding
             return
+        }
         const top = contentY - topPadding - height * overscan
         const bottom = contentY - topPadding + height * (1 + overscan)
         const wanted = engine.cellsIn(top, bottom)
@@ -166,5 +167,8 @@ Flickable {
         }
         _live = live
         _liveCount = count
+        // Set here rather than bound: a new height can move contentY, whose handlers may
+        // append rows and change the height again.
+        contentHeight = topPadding + engine.contentHeight + bottomPadding
     }
 }
