@@ -55,7 +55,7 @@ drag_card 200
 for _ in $(seq 1 100); do stash_has_id "$top" && break; sleep 0.05; done
 stash_has_id "$top" || { screenshot deck-right; e2e_fail "the stash does not hold #$top after a right swipe"; }
 first="$(python3 - "$(stash_file)" <<'PY'
-import configparser, json, sys
+import json, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 start = text.index("stash.v1=") + len("stash.v1=")
 value = text[start:].splitlines()[0]
