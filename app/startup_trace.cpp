@@ -1,0 +1,92 @@
+#include "startup_trace.h"
+
+#include <QFile>
+#include <QQuickWindow>
+#include <QSet>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+double realtimeMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Process start by the kernel: starttime (field 22 of /proc/self/stat, in clock
+// ticks since boot) against the uptime now. Only 10 ms fine, hence the env mark.
+double kernelStartAgoMs()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray statText = stat.readAll();
+    // The command name may hold spaces; fields are counted after its closing ')'.
+    const QList<QByteArray> fields = statText.mid(statText.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20) return 0;
+    const double startTicks = fields.at(19).toDouble(); // field 22 overall
+    const double upSeconds = uptime.readAll().split(' ').value(0).toDouble();
+    return upSeconds * 1e3 - startTicks * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Trace {
+    QString path;
+    double startRealtimeMs = 0;
+    QSet<QString> seen;
+
+    Trace()
+    {
+        path = qEnvironmentVariable("QUIB_TRACE");
+        if (path.isEmpty()) return;
+        bool ok = false;
+        const qint64 t0 = qEnvironmentVariable("QUIB_TRACE_T0").toLongLong(&ok);
+        startRealtimeMs = ok && t0 > 0 ? double(t0) / 1e6 : realtimeMs() - kernelStartAgoMs();
+    }
+};
+
+Trace& trace()
+{
+    static Trace instance;
+    return instance;
+}
+
+} // namespace
+
+bool StartupTrace::enabled()
+{
+    return !trace().path.isEmpty();
+}
+
+double StartupTrace::sinceStartMs()
+{
+    return realtimeMs() - trace().startRealtimeMs;
+}
+
+void StartupTrace::mark(const QString& event)
+{
+    Trace& t = trace();
+    if (t.path.isEmpty() || t.seen.contains(event)) return;
+    t.seen.insert(event);
+    const double at = sinceStartMs();
+    QFile out(t.path);
+    if (!out.open(QIODevice::Append | QIODevice::Text)) return;
+    out.write(QStringLiteral("%1 %2\n").arg(event).arg(at, 0, 'f', 2).toUtf8());
+}
+
+void StartupTrace::watchWindow(QQuickWindow* window)
+{
+    if (!window || !enabled()) return;
+    // frameSwapped comes from the render thread with the threaded loop; queue it to
+    // the window's thread and stop listening after the first.
+    auto* connection = new QMetaObject::Connection;
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [connection] {
+            QObject::disconnect(*connection);
+            delete connection;
+            StartupTrace::mark(QStringLiteral("first-frame"));
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QQuickWindow;
+
+// Opt-in start-up timing. With QUIB_TRACE=<file> set, each event appends one line
+// "<event> <ms since process start>" to that file; without it every call is a cheap
+// no-op. The start is QUIB_TRACE_T0 (CLOCK_REALTIME in ns, taken by whoever launched
+// us, the finest mark available) or else the kernel's record of the process start.
+namespace StartupTrace {
+
+// Whether QUIB_TRACE is set.
+bool enabled();
+
+// Records `event` once per process; later calls with the same name are ignored, so
+// a hook on a path taken many times costs one line.
+void mark(const QString& event);
+
+// Records "first-frame" when `window` first swaps its buffers.
+void watchWindow(QQuickWindow* window);
+
+// Milliseconds since the process started, by the same clock as the lines.
+double sinceStartMs();
+
+} // namespace StartupTrace

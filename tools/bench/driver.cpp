@@ -1,0 +1,30 @@
+#include "host_services.h"
+#include "main_window.h"
+#include "scenes.h"
+#include "startup_trace.h"
+
+#include <QApplication>
+
+// quib-bench-driver <startup|logscroll|drag|hidden>: the program's root view, built
+// as the program builds it (host services, main window as an ordinary window),
+// driven through one scene. Settings and the disk cache follow XDG_* as usual.
+int main(int argc, char** argv)
+{
+    // One render thread-free loop and no idle delay before a requested frame, so a
+    // frame's cost is the time between two swaps when frames are asked back to back.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("quib"));
+    application.setOrganizationName(QStringLiteral("quib"));
+    const QString scene = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("startup");
+
+    HostServices services(std::nullopt);
+    MainWindow window(&services, false);
+    StartupTrace::watchWindow(&window);
+    Scenes scenes(&window, scene);
+    scenes.begin();
+    window.start();
+    window.show();
+    return application.exec();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+
+class MainWindow;
+class QQuickItem;
+
+// Scripted runs of the real root view, one step per rendered frame so that the
+// swap-to-swap interval is the cost of a frame. Each scene ends by reporting its
+// readings (Probes::report) and quitting the application.
+//   startup: first frame, first deck card's picture painted, then the log tab; idle RSS
+//   logscroll: the log's grid scrolled top to bottom (every page) and back
+//   drag: the top card dragged sideways and back, below the swipe threshold
+//   hidden: animated cards shown, the window hidden, CPU over 10 s
+class Scenes : public QObject {
+    Q_OBJECT
+public:
+    Scenes(MainWindow* window, QString scene, QObject* parent = nullptr);
+    void begin();
+
+private:
+    void _onFrame();
+    void _step();
+    void _finish();
+    QQuickItem* _find(const char* objectName) const;
+    QQuickItem* _readyCardImage() const;
+
+    QPointer<MainWindow> _window;
+    QString _scene;
+    QElapsedTimer _clock;
+    qint64 _lastSwapNs = -1;
+    bool _measuring = false;
+    QList<double> _frames;
+    // Scene state.
+    int _phase = 0;
+    int _wait = 0;
+    int _maxLive = 0;
+    int _steps = 0;
+    QPointF _dragStart;
+};

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Turns the bench's raw readings ("platform scene name value" lines) into one
+Markdown table: median (min–max), the ratio to the baseline where one applies,
+the budget and whether it holds."""
+import statistics
+import sys
+from collections import defaultdict
+
+
+def load(path):
+    data = defaultdict(list)
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 4:
+                data[(parts[0], parts[1], parts[2])].append(float(parts[3]))
+    return data
+
+
+def p99(values):
+    s = sorted(values)
+    return s[min(len(s) - 1, int(round(0.99 * (len(s) - 1))))]
+
+
+def main():
+    data = load(sys.argv[1])
+    rows = []
+
+    def med(key):
+        v = data.get(key)
+        return statistics.median(v) if v else None
+
+    def row(what, platform, key, unit, budget_text, check, base=None, agg="median"):
+        v = data.get(key)
+        if not v:
+            rows.append((what, platform, "no reading", "", "", budget_text, "MISSING"))
+            return
+        value = p99(v) if agg == "p99" else statistics.median(v)
+        spread = f"{min(v):.2f}–{max(v):.2f}"
+        ratio = f"{value / base:.2f}×" if base else ""
+        ok = check(value, value / base if base else None)
+        n = f"n={len(v)}"
+        rows.append((what, platform, f"{value:.2f} {unit}", f"{spread} ({n})", ratio,
+                     budget_text, "ok" if ok else "MISSED"))
+
+    for p in ("offscreen", "xcb"):
+        name = "offscreen" if p == "offscreen" else "Xvfb"
+        bff = med((p, "baseline", "first_frame_ms"))
+        brss = med((p, "baseline", "idle_rss_kib"))
+        row("baseline: start → first frame", name, (p, "baseline", "first_frame_ms"), "ms",
+            "—", lambda v, r: True)
+        row("baseline: RSS idle", name, (p, "baseline", "idle_rss_kib"), "KiB", "—",
+            lambda v, r: True)
+        row("start → first frame", name, (p, "startup", "first_frame_ms"), "ms",
+            "≤ 1.5 × baseline", lambda v, r: r <= 1.5, bff)
+        row("start → first card picture (cached)", name, (p, "startup", "first_card_ms"), "ms",
+            "≤ 2 × baseline first frame", lambda v, r: r <= 2, bff)
+        row("RSS idle (deck filled, log page shown)", name, (p, "startup", "idle_rss_kib"),
+            "KiB", "≤ 1.5 × baseline RSS", lambda v, r: r <= 1.5, brss)
+        row("RSS after 3,000-item log down and up", name, (p, "logscroll", "scroll_rss_kib"),
+            "KiB", "≤ 2 × baseline RSS", lambda v, r: r <= 2, brss)
+        row("live tiles, max at any step", name, (p, "logscroll", "live_cells_max"), "",
+            "≤ 60", lambda v, r: max(data[(p, "logscroll", "live_cells_max")]) <= 60)
+        budget = "p99 ≤ 16.7 ms" if p == "offscreen" else "(offscreen only)"
+        holds = (lambda v, r: v <= 16.7) if p == "offscreen" else (lambda v, r: True)
+        row("frame time, log scroll (p99 of all frames)", name, (p, "logscroll", "frame_ms"),
+            "ms", budget, holds, agg="p99")
+        row("frame time, card drag (p99 of all frames)", name, (p, "drag", "frame_ms"), "ms",
+            budget, holds, agg="p99")
+        row("CPU in 10 s hidden, after animated cards", name, (p, "hidden", "hidden_cpu_ms"),
+            "ms", "≤ 50 ms", lambda v, r: v <= 50)
+        row("relaunch: GET /p/ for pictures already shown", name,
+            (p, "relaunch", "image_requests"), "", "0", lambda v, r: v == 0)
+    row("stash add with 100 entries (encode + write)", "—", ("-", "micro", "stash_add_ms"), "ms",
+        "≤ 2 ms median", lambda v, r: v <= 2)
+    row("decode 100-item listing (Item::fromJson over parsed reply)", "—",
+        ("-", "micro", "decode_listing_ms"), "ms", "≤ 1 ms median", lambda v, r: v <= 1)
+    row("parse + decode 100-item listing (QJsonDocument + Item::fromJson)", "—",
+        ("-", "micro", "parse_decode_listing_ms"), "ms", "(for reference)", lambda v, r: True)
+
+    print("| Measure | Platform | Median | Min–max | × baseline | Budget | |")
+    print("|---|---|---|---|---|---|---|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+
+
+if __name__ == "__main__":
+    main()
