@@ -10,8 +10,7 @@ DeckController::DeckController(QuibApi* api, QObject* parent) : Observable(paren
 
 std::optional<Item> DeckController::current() const
 {
-    if (_cards.isEmpty())
-        return std::nullopt;
+    if (_cards.isEmpty()) return std::nullopt;
     return _cards.first();
 }
 
@@ -20,8 +19,7 @@ QCoro::Task<void> DeckController::start()
     // The total is a nicety shown beside the card's id; the cards do not wait for it.
     [](QPointer<DeckController> self) -> QCoro::Task<void> {
         try {
-            if (self)
-                co_await self->_loadTotal();
+            if (self) co_await self->_loadTotal();
         } catch (...) {
         }
     }(this);
@@ -32,12 +30,10 @@ QCoro::Task<void> DeckController::_loadTotal()
 {
     QPointer<DeckController> self(this);
     QPointer<QuibApi> api(_api);
-    if (!api)
-        co_return;
+    if (!api) co_return;
     try {
         const ItemPage page = co_await api->list(1, 1);
-        if (!self || self->isReleased())
-            co_return;
+        if (!self || self->isReleased()) co_return;
         _total = page.total;
         notify();
     } catch (...) {
@@ -47,8 +43,7 @@ QCoro::Task<void> DeckController::_loadTotal()
 
 QCoro::Task<void> DeckController::fill()
 {
-    if (_loading)
-        co_return; // the running refill re-reads the queue before every batch
+    if (_loading) co_return; // the running refill re-reads the queue before every batch
     QPointer<DeckController> self(this);
     _loading = true;
     notify();
@@ -64,8 +59,7 @@ QCoro::Task<void> DeckController::fill()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self || self->isReleased())
-            co_return;
+        if (!self || self->isReleased()) co_return;
         if (_modeRun != run) {
             // setMode started over while this batch was on its way: whatever it
             // brought (items or a failure) belongs to the old order.
@@ -78,13 +72,10 @@ QCoro::Task<void> DeckController::fill()
         }
         if (mode == DeckMode::newest) {
             ++_page;
-            if (!_total)
-                _total = batch.total;
-            if (!batch.hasMore)
-                _exhausted = true;
+            if (!_total) _total = batch.total;
+            if (!batch.hasMore) _exhausted = true;
         }
-        if (batch.items.isEmpty())
-            break;
+        if (batch.items.isEmpty()) break;
         int added = 0;
         for (const Item& item : batch.items) {
             if (!_cards.contains(item)) {
@@ -108,16 +99,14 @@ QCoro::Task<DeckController::Batch> DeckController::_fetch(DeckMode mode)
 {
     QPointer<DeckController> self(this);
     QPointer<QuibApi> api(_api);
-    if (!api)
-        throw NetworkFailure(QStringLiteral("no service client"));
+    if (!api) throw NetworkFailure(QStringLiteral("no service client"));
     if (mode == DeckMode::newest) {
         const ItemPage page = co_await api->list(_page, newestPageSize);
         co_return Batch{page.items, page.hasMore, page.total};
     }
     for (int attempt = 0; attempt < randomAttempts; ++attempt) {
         const Item item = co_await api->random();
-        if (!self || !api)
-            co_return Batch{};
+        if (!self || !api) co_return Batch{};
         if (!_recentIds.contains(item.id()) && !_cards.contains(item))
             co_return Batch{{item}, true, std::nullopt};
     }
@@ -128,8 +117,7 @@ QCoro::Task<DeckController::Batch> DeckController::_fetch(DeckMode mode)
 
 void DeckController::advance()
 {
-    if (!_cards.isEmpty())
-        _remember(_cards.takeFirst().id());
+    if (!_cards.isEmpty()) _remember(_cards.takeFirst().id());
     notify();
     _fillLater();
 }
@@ -158,8 +146,7 @@ QCoro::Task<void> DeckController::retry()
 
 void DeckController::setMode(DeckMode mode)
 {
-    if (mode == _mode)
-        return;
+    if (mode == _mode) return;
     _mode = mode;
     ++_modeRun;
     _cards.clear();
@@ -172,16 +159,14 @@ void DeckController::setMode(DeckMode mode)
 
 void DeckController::setMode(int mode)
 {
-    if (mode == int(DeckMode::random) || mode == int(DeckMode::newest))
-        setMode(DeckMode(mode));
+    if (mode == int(DeckMode::random) || mode == int(DeckMode::newest)) setMode(DeckMode(mode));
 }
 
 void DeckController::retryLater()
 {
     [](QPointer<DeckController> self) -> QCoro::Task<void> {
         try {
-            if (self)
-                co_await self->retry();
+            if (self) co_await self->retry();
         } catch (...) {
         }
     }(this);
@@ -191,8 +176,7 @@ void DeckController::_fillLater()
 {
     [](QPointer<DeckController> self) -> QCoro::Task<void> {
         try {
-            if (self)
-                co_await self->fill();
+            if (self) co_await self->fill();
         } catch (...) {
         }
     }(this);
@@ -203,6 +187,12 @@ QString DeckController::modeLabel() const
     return _mode == DeckMode::random ? QStringLiteral("RANDOM") : QStringLiteral("NEWEST");
 }
 
-Item DeckController::currentOrInvalid() const { return _cards.isEmpty() ? Item() : _cards.first(); }
+Item DeckController::currentOrInvalid() const
+{
+    return _cards.isEmpty() ? Item() : _cards.first();
+}
 
-Item DeckController::second() const { return _cards.size() > 1 ? _cards.at(1) : Item(); }
+Item DeckController::second() const
+{
+    return _cards.size() > 1 ? _cards.at(1) : Item();
+}

@@ -13,8 +13,7 @@ void ItemFeed::requestMore()
     // Not waited for: a failure is recorded by the feed itself.
     [](QPointer<ItemFeed> self) -> QCoro::Task<void> {
         try {
-            if (self)
-                co_await self->feedLoadMore();
+            if (self) co_await self->feedLoadMore();
         } catch (...) {
         }
     }(this);

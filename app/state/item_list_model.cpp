@@ -7,8 +7,7 @@ int ItemListModel::rowCount(const QModelIndex& parent) const
 
 QVariant ItemListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= _items.size())
-        return {};
+    if (!index.isValid() || index.row() < 0 || index.row() >= _items.size()) return {};
     const Item& item = _items.at(index.row());
     switch (role) {
     case ItemRole:
@@ -26,7 +25,10 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ItemListModel::roleNames() const
 {
-    return {{ItemRole, "item"}, {ItemIdRole, "itemId"}, {ImageUrlRole, "imageUrl"}, {CopiedAtRole, "copiedAt"}};
+    return {{ItemRole, "item"},
+            {ItemIdRole, "itemId"},
+            {ImageUrlRole, "imageUrl"},
+            {CopiedAtRole, "copiedAt"}};
 }
 
 Item ItemListModel::itemAt(int row) const
@@ -36,8 +38,7 @@ Item ItemListModel::itemAt(int row) const
 
 void ItemListModel::append(const QList<Item>& items)
 {
-    if (items.isEmpty())
-        return;
+    if (items.isEmpty()) return;
     const int first = int(_items.size());
     beginInsertRows({}, first, first + int(items.size()) - 1);
     _items.append(items);

@@ -20,18 +20,15 @@ QByteArray object(const QJsonObject& object, const QStringList& order,
     for (const QString& key : order) {
         const bool isRaw = std::any_of(raw.begin(), raw.end(),
                                        [&key](const auto& entry) { return entry.first == key; });
-        if (object.contains(key) || isRaw)
-            keys.append(key);
+        if (object.contains(key) || isRaw) keys.append(key);
     }
     for (const QString& key : object.keys()) {
-        if (!keys.contains(key))
-            keys.append(key);
+        if (!keys.contains(key)) keys.append(key);
     }
 
     QByteArray text("{");
     for (const QString& key : std::as_const(keys)) {
-        if (text.size() > 1)
-            text += ',';
+        if (text.size() > 1) text += ',';
         text += value(QJsonValue(key));
         text += ':';
         auto rawEntry = std::find_if(raw.begin(), raw.end(),

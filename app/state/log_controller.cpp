@@ -10,8 +10,7 @@ LogController::LogController(QuibApi* api, QObject* parent) : ItemFeed(parent), 
 
 QCoro::Task<void> LogController::loadMore()
 {
-    if (_loading || !_hasMore)
-        co_return;
+    if (_loading || !_hasMore) co_return;
     QPointer<LogController> self(this);
     QPointer<QuibApi> api(_api);
     const quint64 generation = _generation;
@@ -22,16 +21,14 @@ QCoro::Task<void> LogController::loadMore()
     std::optional<ItemPage> page;
     std::exception_ptr failure;
     try {
-        if (!api)
-            throw NetworkFailure(QStringLiteral("no service client"));
+        if (!api) throw NetworkFailure(QStringLiteral("no service client"));
         page = co_await api->list(_page, pageSize);
     } catch (...) {
         failure = std::current_exception();
     }
     // A refresh that ran meanwhile has started a new log and asked for its own first
     // page; this reply belongs to the old log and must not land in the new one.
-    if (!self || self->isReleased() || _generation != generation)
-        co_return;
+    if (!self || self->isReleased() || _generation != generation) co_return;
 
     if (failure) {
         // Items, page, more-flag and total stay, so the retry asks for the same page.
@@ -39,15 +36,13 @@ QCoro::Task<void> LogController::loadMore()
     } else {
         QList<Item> fresh;
         for (const Item& item : page->items) {
-            if (!_items.contains(item) && !fresh.contains(item))
-                fresh.append(item);
+            if (!_items.contains(item) && !fresh.contains(item)) fresh.append(item);
         }
         _items.append(fresh);
         _model.append(fresh);
         _hasMore = page->hasMore && !page->items.isEmpty();
         ++_page;
-        if (page->total)
-            _total = page->total;
+        if (page->total) _total = page->total;
     }
     _loading = false;
     notify();
@@ -72,8 +67,7 @@ void LogController::loadMoreLater()
 {
     [](QPointer<LogController> self) -> QCoro::Task<void> {
         try {
-            if (self)
-                co_await self->loadMore();
+            if (self) co_await self->loadMore();
         } catch (...) {
         }
     }(this);
@@ -83,11 +77,13 @@ void LogController::refreshLater()
 {
     [](QPointer<LogController> self) -> QCoro::Task<void> {
         try {
-            if (self)
-                co_await self->refresh();
+            if (self) co_await self->refresh();
         } catch (...) {
         }
     }(this);
 }
 
-QCoro::Task<void> LogController::feedLoadMore() { return loadMore(); }
+QCoro::Task<void> LogController::feedLoadMore()
+{
+    return loadMore();
+}

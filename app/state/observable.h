@@ -23,8 +23,7 @@ signals:
 protected:
     void notify()
     {
-        if (!_released)
-            emit changed();
+        if (!_released) emit changed();
     }
 
 private:

@@ -9,17 +9,16 @@
 #include <QPointer>
 
 namespace {
-const QStringList itemKeyOrder{QStringLiteral("id"),       QStringLiteral("url"),
+const QStringList itemKeyOrder{QStringLiteral("id"),        QStringLiteral("url"),
                                QStringLiteral("image_url"), QStringLiteral("page_url"),
-                               QStringLiteral("markdown"), QStringLiteral("created_at")};
+                               QStringLiteral("markdown"),  QStringLiteral("created_at")};
 const QString itemKey = QStringLiteral("item");
 const QString copiedAtKey = QStringLiteral("copied_at");
 
 Preferences* preferencesOrFail()
 {
     Preferences* preferences = Platform::preferences();
-    if (!preferences)
-        throw Failure(QStringLiteral("preferences store unavailable"));
+    if (!preferences) throw Failure(QStringLiteral("preferences store unavailable"));
     return preferences;
 }
 } // namespace
@@ -44,8 +43,7 @@ QByteArray StashEntry::toJsonText() const
 StashEntry StashEntry::fromJson(const QJsonObject& object)
 {
     const QJsonValue item = object.value(itemKey);
-    if (!item.isObject())
-        throw TypeFailure(QStringLiteral("stash entry without an item object"));
+    if (!item.isObject()) throw TypeFailure(QStringLiteral("stash entry without an item object"));
     Item parsed = Item::fromJson(item.toObject());
 
     const QJsonValue copiedAt = object.value(copiedAtKey);
@@ -67,8 +65,7 @@ QCoro::Task<void> StashStore::load()
     // A failing store ends the load here, leaving the entries as they are, unannounced.
     QPointer<Preferences> preferences(preferencesOrFail());
     const std::optional<QString> text = co_await preferences->read(QString::fromLatin1(key));
-    if (!self || self->isReleased())
-        co_return;
+    if (!self || self->isReleased()) co_return;
     if (!text) {
         notify(); // first run: nothing stored yet
         co_return;
@@ -90,12 +87,10 @@ QList<StashEntry> StashStore::decode(const QString& text)
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         throw TypeFailure(QStringLiteral("stash is not JSON"));
-    if (!document.isArray())
-        throw TypeFailure(QStringLiteral("stash is not a JSON array"));
+    if (!document.isArray()) throw TypeFailure(QStringLiteral("stash is not a JSON array"));
     QList<StashEntry> entries;
     for (const QJsonValue& element : document.array()) {
-        if (!element.isObject())
-            throw TypeFailure(QStringLiteral("stash entry is not an object"));
+        if (!element.isObject()) throw TypeFailure(QStringLiteral("stash entry is not an object"));
         entries.append(StashEntry::fromJson(element.toObject()));
     }
     return entries;
@@ -107,11 +102,9 @@ QCoro::Task<void> StashStore::add(Item item)
     next.reserve(_entries.size() + 1);
     next.append(StashEntry(item, Iso8601::nowLocal()));
     for (const StashEntry& entry : std::as_const(_entries)) {
-        if (entry.item() != item)
-            next.append(entry);
+        if (entry.item() != item) next.append(entry);
     }
-    if (next.size() > capacity)
-        next.resize(capacity); // the oldest fall off the end
+    if (next.size() > capacity) next.resize(capacity); // the oldest fall off the end
     _replace(std::move(next));
     co_await _save();
 }
@@ -120,8 +113,7 @@ QCoro::Task<void> StashStore::remove(Item item)
 {
     QList<StashEntry> next;
     for (const StashEntry& entry : std::as_const(_entries)) {
-        if (entry.item() != item)
-            next.append(entry);
+        if (entry.item() != item) next.append(entry);
     }
     _replace(std::move(next));
     co_await _save();
@@ -148,8 +140,7 @@ QString StashStore::encode() const
 {
     QByteArray text("[");
     for (const StashEntry& entry : _entries) {
-        if (text.size() > 1)
-            text += ',';
+        if (text.size() > 1) text += ',';
         text += entry.toJsonText();
     }
     text += ']';
@@ -159,11 +150,11 @@ QString StashStore::encode() const
 namespace {
 // The QML side chains .then() on these and has no failure branch: a failed write has
 // already changed the list in memory, which is what the screens show.
-QCoro::Task<void> swallow(QPointer<StashStore> self, std::function<QCoro::Task<void>(StashStore*)> op)
+QCoro::Task<void> swallow(QPointer<StashStore> self,
+                          std::function<QCoro::Task<void>(StashStore*)> op)
 {
     try {
-        if (self)
-            co_await op(self.data());
+        if (self) co_await op(self.data());
     } catch (...) {
     }
 }
@@ -184,7 +175,10 @@ QCoro::QmlTask StashStore::clearTask()
     return swallow(this, [](StashStore* store) { return store->clear(); });
 }
 
-QCoro::Task<void> StashStore::feedLoadMore() { co_return; }
+QCoro::Task<void> StashStore::feedLoadMore()
+{
+    co_return;
+}
 
 void StashStore::_replace(QList<StashEntry> entries)
 {

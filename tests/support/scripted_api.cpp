@@ -2,9 +2,9 @@
 
 #include "api/api_exception.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -19,8 +19,7 @@ T take(QList<ScriptedApi::Answer<T>>& queue, const std::function<T()>& fallback)
             std::rethrow_exception(*failure);
         return std::get<T>(std::move(answer));
     }
-    if (fallback)
-        return fallback();
+    if (fallback) return fallback();
     throw NetworkFailure(QStringLiteral("no scripted reply"));
 }
 } // namespace
@@ -54,8 +53,7 @@ QCoro::Task<void> ScriptedApi::_wait()
         QPointer<ScriptedApi> self(this);
         while (self && !_released.contains(ticket))
             co_await qCoro(this, &ScriptedApi::_letGo);
-        if (self)
-            _released.remove(ticket);
+        if (self) _released.remove(ticket);
     } else if (latencyMs >= 0) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(latencyMs));
     }
@@ -63,8 +61,7 @@ QCoro::Task<void> ScriptedApi::_wait()
 
 void ScriptedApi::releaseNext()
 {
-    if (_held.isEmpty())
-        return;
+    if (_held.isEmpty()) return;
     _released.insert(_held.takeFirst());
     emit _letGo();
     settle();
@@ -84,8 +81,8 @@ QCoro::Task<ItemPage> ScriptedApi::list(int page, int perPage)
     listCalls.append({page, perPage});
     co_await _wait();
     co_return take<ItemPage>(listQueue, onList ? std::function<ItemPage()>([this, page, perPage] {
-        return onList(page, perPage);
-    })
+                                 return onList(page, perPage);
+                             })
                                                : std::function<ItemPage()>());
 }
 
@@ -102,8 +99,9 @@ QCoro::Task<Item> ScriptedApi::item(qint64 id)
     calls.append(QStringLiteral("item %1").arg(id));
     itemCalls.append(id);
     co_await _wait();
-    co_return take<Item>(itemQueue, onItem ? std::function<Item()>([this, id] { return onItem(id); })
-                                           : std::function<Item()>());
+    co_return take<Item>(itemQueue, onItem
+                                        ? std::function<Item()>([this, id] { return onItem(id); })
+                                        : std::function<Item()>());
 }
 
 QCoro::Task<std::optional<Item>> ScriptedApi::submit(QString url)
@@ -128,7 +126,6 @@ void ScriptedApi::close()
 {
     calls.append(QStringLiteral("close"));
     closed = true;
-    if (onClose)
-        onClose();
+    if (onClose) onClose();
     QuibApi::close();
 }

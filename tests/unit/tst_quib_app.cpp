@@ -57,7 +57,7 @@ private slots:
     void startsStashDeckAndLinksInOrderWithoutWaiting()
     {
         FakePlatform platform;
-        ScriptedApi api;
+        ScriptedApi api(this);
         RecordingPreferences preferences;
         RecordingLinks links;
         preferences.record = &api.calls;
@@ -99,7 +99,7 @@ private slots:
     void teardownReleasesThenClosesAndDropsLateReplies()
     {
         FakePlatform platform;
-        ScriptedApi api;
+        ScriptedApi api(this);
         api.hold = true;
         auto* app = new QuibApp(nullptr, &api);
         QPointer<DeckController> deck(app->deck());
@@ -144,7 +144,7 @@ private slots:
         QFETCH(int, tab);
         QFETCH(QStringList, shown);
         FakePlatform platform;
-        ScriptedApi api;
+        ScriptedApi api(this);
         Messenger messenger;
         QuibApp app(nullptr, &api);
         app.scope()->setMessenger(&messenger);

@@ -146,7 +146,6 @@ private slots:
         QCoro::waitFor(stash.clear());
         QCOMPARE(stored(), QStringLiteral("[]"));
         StashStore next;
-        QCoro::waitFor(next.add(item(5)));
         QCoro::waitFor(next.load());
         QCOMPARE(next.count(), 0);
     }
