@@ -23,7 +23,6 @@ Dialog {
         dialog.close()
     }
 
-    Overlay.modal: Rectangle { color: "#99000000" }
 
     background: Rectangle {
         color: Theme.black

@@ -79,14 +79,18 @@ Item {
             text: "SWIPE RIGHT ON QUIB\nAND IT LANDS HERE"
         }
 
-        StashGrid {
+        MasonryGrid {
             id: grid
             objectName: "stashGrid"
             anchors.fill: parent
             visible: screen.count > 0
+            // Dragging works even when every tile fits.
+            boundsBehavior: Flickable.DragAndOvershootBounds
             model: screen.store ? screen.store.model : null
-            delegate: StashTile {
-                view: screen
+            delegate: Component {
+                StashTile {
+                    view: screen
+                }
             }
         }
     }
