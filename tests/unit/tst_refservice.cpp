@@ -1,0 +1,442 @@
+// The reference service, run as the real program and spoken to over HTTP.
+#include "loopback_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <httplib.h>
+#include <memory>
+
+namespace {
+
+// One running quib-refservice with its own data directory and request log.
+class RunningService {
+public:
+    explicit RunningService(QStringList extra = {}, const QString& dataDir = {})
+    {
+        _data = dataDir.isEmpty() ? _dir.filePath("data") : dataDir;
+        const QString portFile = _dir.filePath("port");
+        QStringList args{"--port",        "0",      "--data",        _data,
+                         "--port-file",   portFile, "--request-log", logPath(),
+                         "--random-seed", "7"};
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(QCoreApplication::applicationDirPath() + "/quib-refservice", args + extra);
+        QVERIFY2(_process.waitForStarted(5000), qPrintable(_process.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(portFile).size() > 0, 10000);
+        QFile file(portFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        _port = file.readAll().trimmed().toInt();
+        QVERIFY(_port > 0);
+        _client = std::make_unique<httplib::Client>("127.0.0.1", _port);
+        _client->set_read_timeout(std::chrono::seconds(20));
+    }
+    ~RunningService()
+    {
+        _process.terminate();
+        if (!_process.waitForFinished(5000)) _process.kill();
+        _process.waitForFinished(5000);
+    }
+
+    httplib::Client& http() { return *_client; }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+    QString logPath() const { return _dir.filePath("requests.log"); }
+    QString dataDir() const { return _data; }
+    QStringList logLines() const
+    {
+        QFile file(logPath());
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir _dir;
+    QString _data;
+    QProcess _process;
+    int _port = 0;
+    std::unique_ptr<httplib::Client> _client;
+};
+
+QJsonObject json(const httplib::Result& result)
+{
+    return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object()
+                  : QJsonObject{};
+}
+
+QString errorMessage(const httplib::Result& result)
+{
+    return json(result).value("error").toObject().value("message").toString();
+}
+
+QByteArray pictureOf(qsizetype size)
+{
+    QByteArray bytes("\x89PNG\r\n\x1a\n");
+    bytes.append(QByteArray(size - bytes.size(), 'x'));
+    return bytes;
+}
+
+httplib::Result postJson(httplib::Client& http, const char* path, const QJsonObject& body)
+{
+    return http.Post(path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                     "application/json");
+}
+
+// A real PNG: one of the service's own sample pictures.
+QByteArray samplePng(httplib::Client& http)
+{
+    const QJsonArray items = json(http.Get("/api/list?per_page=100")).value("items").toArray();
+    for (const QJsonValue& item : items) {
+        const QJsonObject object = item.toObject();
+        if (object.value("url").toString().endsWith(".png")) {
+            const QUrl image(object.value("image_url").toString());
+            return QByteArray::fromStdString(http.Get(image.path().toStdString())->body);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+class TestRefService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RunningService> _service; // 45 items, shared by the read-only cases
+
+private slots:
+    void initTestCase()
+    {
+        _service = std::make_unique<RunningService>(QStringList{"--seed-count", "45"});
+        QVERIFY(_service->http().is_valid());
+    }
+    void cleanupTestCase() { _service.reset(); }
+
+    void list_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("hasMore");
+        QTest::newRow("total probe") << "page=1&per_page=1" << 200 << 1 << true;
+        QTest::newRow("defaults") << "" << 200 << 30 << true;
+        QTest::newRow("last partial page") << "page=2&per_page=30" << 200 << 15 << false;
+        QTest::newRow("exactly all") << "page=1&per_page=45" << 200 << 45 << false;
+        QTest::newRow("most per page") << "per_page=100" << 200 << 45 << false;
+        QTest::newRow("past the end") << "page=9&per_page=10" << 200 << 0 << false;
+        QTest::newRow("per_page zero") << "per_page=0" << 400 << 0 << false;
+        QTest::newRow("per_page 101") << "per_page=101" << 400 << 0 << false;
+        QTest::newRow("negative") << "per_page=-1" << 400 << 0 << false;
+        QTest::newRow("page zero") << "page=0" << 400 << 0 << false;
+        QTest::newRow("fraction") << "page=1.5" << 400 << 0 << false;
+        QTest::newRow("not a number") << "page=abc&per_page=10" << 400 << 0 << false;
+        QTest::newRow("empty") << "page=&per_page=10" << 400 << 0 << false;
+    }
+    void list()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QFETCH(int, count);
+        QFETCH(bool, hasMore);
+        const auto result = _service->http().Get(("/api/list?" + query).toStdString());
+        QVERIFY(result);
+        QCOMPARE(result->status, status);
+        QCOMPARE(QByteArray::fromStdString(result->get_header_value("Content-Type")),
+                 QByteArray("application/json"));
+        if (status != 200) {
+            QVERIFY(!errorMessage(result).isEmpty());
+            return;
+        }
+        const QJsonObject page = json(result);
+        QCOMPARE(page.value("items").toArray().size(), count);
+        QCOMPARE(page.value("has_more").toBool(!hasMore), hasMore);
+        QCOMPARE(page.value("total").toInteger(), 45);
+    }
+
+    void itemsAreNewestFirstWithTheirAddresses()
+    {
+        const auto result = _service->http().Get("/api/list?page=1&per_page=100");
+        const QJsonArray items = json(result).value("items").toArray();
+        QCOMPARE(items.size(), 45);
+        const QString base = _service->baseUrl();
+        qint64 previous = std::numeric_limits<qint64>::max();
+        for (const QJsonValue& value : items) {
+            const QJsonObject item = value.toObject();
+            const qint64 id = item.value("id").toInteger();
+            QVERIFY(id < previous);
+            previous = id;
+            const QString image = base + "/p/" + QString::number(id);
+            const QString page = base + "/i/" + QString::number(id);
+            QCOMPARE(item.value("image_url").toString(), image);
+            QCOMPARE(item.value("page_url").toString(), page);
+            QCOMPARE(item.value("markdown").toString(), "[![QUIB](" + image + ")](" + page + ")");
+            QVERIFY(item.value("url").toString().startsWith(image + "."));
+            const QString created = item.value("created_at").toString();
+            QVERIFY2(created.endsWith('Z'), qPrintable(created));
+            const QDateTime time = QDateTime::fromString(created, Qt::ISODateWithMs);
+            QVERIFY(time.isValid());
+            QCOMPARE(time.timeSpec(), Qt::UTC);
+        }
+    }
+
+    void randomAndSingleItems()
+    {
+        QSet<qint64> seen;
+        for (int i = 0; i < 40; ++i) {
+            const auto result = _service->http().Get("/api/bot");
+            QVERIFY(result);
+            QCOMPARE(result->status, 200);
+            const qint64 id = json(result).value("item").toObject().value("id").toInteger();
+            QVERIFY(id >= 1 && id <= 45);
+            seen.insert(id);
+        }
+        QVERIFY2(seen.size() > 5, "the pick is not random");
+
+        const auto found = _service->http().Get("/api/item/7");
+        QCOMPARE(found->status, 200);
+        QCOMPARE(json(found).value("item").toObject().value("id").toInteger(), 7);
+        for (const char* path : {"/api/item/4600", "/api/item/abc", "/api/item/0",
+                                 "/api/item/99999999999999999999999", "/api/nothing"}) {
+            const auto missing = _service->http().Get(path);
+            QCOMPARE(missing->status, 404);
+            QVERIFY2(!errorMessage(missing).isEmpty(), path);
+        }
+    }
+
+    void emptyServiceHasNoRandomItem()
+    {
+        RunningService empty({"--seed-count", "0"});
+        const auto result = empty.http().Get("/api/bot");
+        QCOMPARE(result->status, 404);
+        QVERIFY(!errorMessage(result).isEmpty());
+        QCOMPARE(json(empty.http().Get("/api/list")).value("total").toInteger(), 0);
+    }
+
+    void pictureBytesAndCaching()
+    {
+        const auto picture = _service->http().Get("/p/1");
+        QCOMPARE(picture->status, 200);
+        const std::string type = picture->get_header_value("Content-Type");
+        QVERIFY(QByteArray::fromStdString(type).startsWith("image/"));
+        QCOMPARE(QByteArray::fromStdString(picture->get_header_value("Cache-Control")),
+                 QByteArray("public, max-age=31536000, immutable"));
+        const std::string etag = picture->get_header_value("ETag");
+        QVERIFY(etag.size() > 2 && etag.front() == '"');
+
+        // The address with the format's extension serves the same picture.
+        const QString ext =
+            type.substr(6) == "jpeg" ? "jpg" : QString::fromStdString(type.substr(6));
+        const auto withExtension = _service->http().Get(("/p/1." + ext).toStdString());
+        QCOMPARE(withExtension->status, 200);
+        QCOMPARE(withExtension->body, picture->body);
+
+        const auto same = _service->http().Get("/p/1", {{"If-None-Match", etag}});
+        QCOMPARE(same->status, 304);
+        QVERIFY(same->body.empty());
+        QCOMPARE(same->get_header_value("ETag"), etag);
+        const auto listed = _service->http().Get("/p/1", {{"If-None-Match", "\"other\", " + etag}});
+        QCOMPARE(listed->status, 304);
+        const auto changed = _service->http().Get("/p/1", {{"If-None-Match", "\"other\""}});
+        QCOMPARE(changed->status, 200);
+        QCOMPARE(changed->body, picture->body);
+
+        QCOMPARE(_service->http().Get("/p/4600")->status, 404);
+    }
+
+    void itemPage()
+    {
+        const auto page = _service->http().Get("/i/3");
+        QCOMPARE(page->status, 200);
+        QVERIFY(QByteArray::fromStdString(page->get_header_value("Content-Type"))
+                    .startsWith("text/html"));
+        const QString html = QString::fromStdString(page->body);
+        const QString image = _service->baseUrl() + "/p/3";
+        QVERIFY(html.contains("<img src=\"" + image + "\""));
+        QVERIFY(html.contains("[![QUIB](" + image + ")](" + _service->baseUrl() + "/i/3)"));
+        QCOMPARE(_service->http().Get("/i/4600")->status, 404);
+    }
+
+    void upload_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        const auto encoded = [](const QByteArray& bytes) {
+            return QJsonDocument(QJsonObject{{"image", QString::fromLatin1(bytes.toBase64())}})
+                .toJson(QJsonDocument::Compact);
+        };
+        QTest::newRow("exactly 10 MB") << encoded(pictureOf(10'485'760)) << 200;
+        QTest::newRow("one byte over") << encoded(pictureOf(10'485'761)) << 413;
+        QTest::newRow("small gif") << encoded("GIF89a\x01\x00\x01\x00") << 200;
+        QTest::newRow("webp") << encoded(QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16)) << 200;
+        QTest::newRow("riff but not webp")
+            << encoded(QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16)) << 400;
+        QTest::newRow("text file") << encoded("hello, world") << 400;
+        QTest::newRow("empty") << encoded("") << 400;
+        QTest::newRow("bad base64") << QByteArray(R"({"image":"not base64!"})") << 400;
+        QTest::newRow("image not text") << QByteArray(R"({"image":42})") << 400;
+        QTest::newRow("no image") << QByteArray(R"({"picture":"R0lGODlh"})") << 400;
+        QTest::newRow("not json") << QByteArray("GIF89a") << 400;
+    }
+    void upload()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        const auto result =
+            _service->http().Post("/api/upload", body.toStdString(), "application/json");
+        QVERIFY(result);
+        QCOMPARE(result->status, status);
+        if (status != 200) {
+            QVERIFY(!errorMessage(result).isEmpty());
+            return;
+        }
+        const QJsonObject item = json(result).value("item").toObject();
+        const auto stored =
+            _service->http().Get(QUrl(item.value("image_url").toString()).path().toStdString());
+        QCOMPARE(stored->status, 200);
+        const QJsonObject sent = QJsonDocument::fromJson(body).object();
+        QCOMPARE(QByteArray::fromStdString(stored->body),
+                 QByteArray::fromBase64(sent.value("image").toString().toLatin1()));
+    }
+
+    void submit()
+    {
+        LoopbackServer source;
+        const QByteArray png = samplePng(_service->http());
+        QVERIFY(png.size() > 100);
+        source.on("GET", "/lgtm.png", LoopbackServer::Reply{200, png, "image/png"});
+        source.on("GET", "/page.html", LoopbackServer::Reply{200, "<html></html>", "image/png"});
+        source.on("GET", "/gone.png", LoopbackServer::Reply{404, "", "text/plain"});
+        source.on("GET", "/huge.gif",
+                  LoopbackServer::Reply{200, "GIF89a" + QByteArray(10'485'760, 'x'), "image/gif"});
+
+        const QString url = source.baseUrl() + "/lgtm.png?size=big";
+        const auto stored = postJson(_service->http(), "/api/submit", {{"url", url}});
+        QCOMPARE(stored->status, 200);
+        const QJsonObject item = json(stored).value("item").toObject();
+        QCOMPARE(item.value("url").toString(), url);
+        const auto bytes = _service->http().Get(
+            ("/p/" + QString::number(item.value("id").toInteger())).toStdString());
+        QCOMPARE(QByteArray::fromStdString(bytes->body), png);
+        QCOMPARE(bytes->get_header_value("Content-Type"), std::string("image/png"));
+        QCOMPARE(source.requests().first().query, QString("size=big"));
+
+        // The local name resolves to loopback as well.
+        const QString byName = "http://localhost:" + QString::number(source.port()) + "/lgtm.png";
+        QCOMPARE(postJson(_service->http(), "/api/submit", {{"url", byName}})->status, 200);
+
+        struct Refusal {
+            QJsonObject body;
+            int status;
+        };
+        const QList<Refusal> refusals{
+            {{{"url", source.baseUrl() + "/page.html"}}, 400}, // not a picture, whatever it claims
+            {{{"url", source.baseUrl() + "/gone.png"}}, 400},  // no picture there
+            {{{"url", source.baseUrl() + "/huge.gif"}}, 413},  // over 10 MB
+            {{{"url", "http://192.0.2.10/lgtm.png"}}, 400},    // not this machine
+            {{{"url", "http://10.1.2.3:8080/lgtm.png"}}, 400}, // not this machine
+            {{{"url", "ftp://127.0.0.1/lgtm.png"}}, 400},      // not http
+            {{{"url", "file:///etc/passwd"}}, 400},            // not http
+            {{{"url", "lgtm.png"}}, 400},                      // not an address
+            {{{"url", 5}}, 400},
+            {{}, 400},
+        };
+        const int before = source.requests().size();
+        for (const Refusal& refusal : refusals) {
+            const auto result = postJson(_service->http(), "/api/submit", refusal.body);
+            const QByteArray sent = QJsonDocument(refusal.body).toJson(QJsonDocument::Compact);
+            QVERIFY2(result, sent.constData());
+            QVERIFY2(result->status == refusal.status, sent.constData());
+            QVERIFY2(!errorMessage(result).isEmpty(), sent.constData());
+        }
+        QCOMPARE(source.requests().size(), before + 3);
+        const auto refused =
+            postJson(_service->http(), "/api/submit", {{"url", "http://192.0.2.10/x.png"}});
+        QCOMPARE(errorMessage(refused),
+                 QString("This service only fetches images from this machine."));
+    }
+
+    void redirectsAreCheckedToo()
+    {
+        // A source on this machine that sends the service elsewhere: each hop is
+        // checked like the first address, so a redirect cannot reach outside.
+        LoopbackServer source;
+        source.on("GET", "/lgtm.png",
+                  LoopbackServer::Reply{200, samplePng(_service->http()), "image/png"});
+        httplib::Server redirector;
+        redirector.Get("/outside", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://192.0.2.10/lgtm.png");
+        });
+        const std::string inside = (source.baseUrl() + "/lgtm.png").toStdString();
+        redirector.Get("/inside", [inside](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(inside);
+        });
+        redirector.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/loop");
+        });
+        const int port = redirector.bind_to_any_port("127.0.0.1");
+        std::thread thread([&] { redirector.listen_after_bind(); });
+        while (!redirector.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+        const auto outside =
+            postJson(_service->http(), "/api/submit", {{"url", base + "/outside"}});
+        const auto inward = postJson(_service->http(), "/api/submit", {{"url", base + "/inside"}});
+        const auto loop = postJson(_service->http(), "/api/submit", {{"url", base + "/loop"}});
+        redirector.stop();
+        thread.join();
+
+        QCOMPARE(outside->status, 400);
+        QCOMPARE(errorMessage(outside),
+                 QString("This service only fetches images from this machine."));
+        QVERIFY2(inward->status == 200, qPrintable(errorMessage(inward)));
+        QCOMPARE(loop->status, 400);
+    }
+
+    void requestLogRecordsEachRequest()
+    {
+        _service->http().Get("/api/list?page=2&per_page=5", {{"User-Agent", "quib-app"}});
+        const QStringList lines = _service->logLines();
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.last(), QString("GET\t/api/list?page=2&per_page=5\tquib-app"));
+    }
+
+    void seedsOnceAndKeepsItems()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data");
+        qint64 uploaded = 0;
+        {
+            RunningService first({"--seed-count", "3"}, data);
+            const auto result =
+                postJson(first.http(), "/api/upload",
+                         {{"image", QString::fromLatin1(pictureOf(64).toBase64())}});
+            uploaded = json(result).value("item").toObject().value("id").toInteger();
+            QCOMPARE(uploaded, 4);
+        }
+        RunningService again({}, data);
+        const QJsonObject page = json(again.http().Get("/api/list"));
+        QCOMPARE(page.value("total").toInteger(), 4);
+        QCOMPARE(page.value("items").toArray().first().toObject().value("id").toInteger(),
+                 uploaded);
+    }
+
+    void faults()
+    {
+        RunningService failing({"--seed-count", "2", "--fail-rate", "1"});
+        for (int i = 0; i < 6; ++i) {
+            const auto result = failing.http().Get("/api/list");
+            QVERIFY(result->status == 500 || result->status == 429);
+            QVERIFY(!errorMessage(result).isEmpty());
+        }
+
+        RunningService cutting({"--seed-count", "2", "--truncate-rate", "1"});
+        const auto cut = cutting.http().Get("/api/list");
+        QVERIFY2(!cut, "a body cut short must not read as a whole reply");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRefService)
+#include "tst_refservice.moc"
