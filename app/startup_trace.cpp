@@ -39,7 +39,6 @@ struct Trace {
     Trace()
     {
         path = qEnvironmentVariable("QUIB_TRACE");
-        if (path.isEmpty()) return;
         bool ok = false;
         const qint64 t0 = qEnvironmentVariable("QUIB_TRACE_T0").toLongLong(&ok);
         startRealtimeMs = ok && t0 > 0 ? double(t0) / 1e6 : realtimeMs() - kernelStartAgoMs();

@@ -80,6 +80,8 @@ QQuickItem* Scenes::_readyCardImage() const
 
 void Scenes::_onFrame()
 {
+    // Frames keep coming until the quit is handled; a finished scene reports once.
+    if (_done) return;
     const qint64 now = _clock.nsecsElapsed();
     if (_measuring && _lastSwapNs >= 0) _frames.append(double(now - _lastSwapNs) / 1e6);
     _lastSwapNs = now;
@@ -190,6 +192,7 @@ void Scenes::_step()
 
 void Scenes::_finish()
 {
+    _done = true;
     _measuring = false;
     Probes::reportAll(QStringLiteral("frame_ms"), _frames);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);

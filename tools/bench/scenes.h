@@ -34,6 +34,7 @@ private:
     QElapsedTimer _clock;
     qint64 _lastSwapNs = -1;
     bool _measuring = false;
+    bool _done = false;
     QList<double> _frames;
     // Scene state.
     int _phase = 0;
