@@ -59,6 +59,16 @@ QCoro::Task<void> ScriptedApi::_wait()
     }
 }
 
+void ScriptedApi::settle()
+{
+    // A released call resumes from a queued signal, and what its answer sets off
+    // (the next request of a refill, a notification) may take a few more turns.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 void ScriptedApi::releaseNext()
 {
     if (_held.isEmpty()) return;

@@ -107,6 +107,8 @@ private slots:
             api.queueRandom(ScriptedApi::makeItem(id));
         DeckController deck(&api);
         QCoro::waitFor(deck.fill());
+        // The held call counts from the moment it is made.
+        const int before = api.randomCalls;
         api.hold = true;
         deck.advance(); // moves past 1; the refill asks once more
         api.hold = false;
@@ -115,7 +117,6 @@ private slots:
         api.randomQueue.clear();
         for (qint64 id : answers)
             api.queueRandom(ScriptedApi::makeItem(id));
-        const int before = api.randomCalls;
         api.releaseAll();
         QCOMPARE(ids(deck.cards()), (QList<qint64>{2, 3, 4, taken}));
         QCOMPARE(api.randomCalls - before, requests);

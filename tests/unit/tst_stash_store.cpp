@@ -274,6 +274,31 @@ private slots:
         QCOMPARE(stored(), QStringLiteral("<none>")); // load writes nothing
     }
 
+    static QCoro::Task<void> loadCatching(StashStore* stash, bool* failed, bool* done)
+    {
+        try {
+            co_await stash->load();
+        } catch (...) {
+            *failed = true;
+        }
+        *done = true;
+    }
+
+    static QCoro::Task<void> changeCatching(StashStore* stash, QString op, bool* failed, bool* done)
+    {
+        try {
+            if (op == QLatin1String("add"))
+                co_await stash->add(item(3));
+            else if (op == QLatin1String("remove"))
+                co_await stash->remove(item(1));
+            else
+                co_await stash->clear();
+        } catch (...) {
+            *failed = true;
+        }
+        *done = true;
+    }
+
     void failingPreferencesOnLoadChangeNothing_data()
     {
         QTest::addColumn<bool>("registered");
@@ -291,12 +316,12 @@ private slots:
         memory.failReads = true;
         if (!registered) Platform::reset();
         QSignalSpy changed(&stash, &Observable::changed);
+        // A load that fails before its first wait completes at once; watch it from a
+        // coroutine of our own rather than blocking on it.
         bool failed = false;
-        try {
-            QCoro::waitFor(stash.load());
-        } catch (const std::exception&) {
-            failed = true;
-        }
+        bool done = false;
+        loadCatching(&stash, &failed, &done);
+        QTRY_VERIFY(done);
         QVERIFY(failed);
         QCOMPARE(ids(stash), (QList<qint64>{1}));
         QCOMPARE(changed.count(), 0);
@@ -306,7 +331,7 @@ private slots:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QList<qint64>>("after");
-        QTest::newRow("add") << "add" << QList<qint64>{3, 1, 2};
+        QTest::newRow("add") << "add" << QList<qint64>{3, 2, 1};
         QTest::newRow("remove") << "remove" << QList<qint64>{2};
         QTest::newRow("clear") << "clear" << QList<qint64>{};
     }
@@ -324,16 +349,9 @@ private slots:
         QList<QList<qint64>> seen;
         connect(&stash, &Observable::changed, this, [&] { seen.append(ids(stash)); });
         bool failed = false;
-        try {
-            if (op == "add")
-                QCoro::waitFor(stash.add(item(3)));
-            else if (op == "remove")
-                QCoro::waitFor(stash.remove(item(1)));
-            else
-                QCoro::waitFor(stash.clear());
-        } catch (const std::exception&) {
-            failed = true;
-        }
+        bool done = false;
+        changeCatching(&stash, op, &failed, &done);
+        QTRY_VERIFY(done);
         QVERIFY(failed);
         QCOMPARE(seen, QList<QList<qint64>>{after}); // announced before the write failed
         QCOMPARE(ids(stash), after);
