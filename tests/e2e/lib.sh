@@ -112,7 +112,12 @@ start_tray() {
   TRAY_PID=$!
   # The tray owns its selection once its window exists.
   for _ in $(seq 1 100); do
-    xdotool search --pid "$TRAY_PID" >/dev/null 2>&1 && return 0
+    if xdotool search --pid "$TRAY_PID" >/dev/null 2>&1; then
+      # It claims the tray selection a moment after its window appears; a program
+      # started before that sees no tray at all.
+      sleep 1
+      return 0
+    fi
     sleep 0.05
   done
 }
