@@ -1,3 +1,4 @@
+#include "startup_trace.h"
 #include "app_delegate.h"
 #include "host_services.h"
 #include "instance_channel.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     HostServices services(launching);
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
     MainWindow window(&services, tray);
+    StartupTrace::watchWindow(&window);
 
     AppDelegate delegate(&window,
                          [&services](const QUrl& link) { services.deepLinks.offer(link); });

@@ -1,3 +1,4 @@
+#include "startup_trace.h"
 #include "item_image.h"
 
 #include "decoded_picture.h"
@@ -204,6 +205,8 @@ void ItemImage::updatePolish()
         return;
     }
     _setStatus(Ready);
+    // The deck tab is shown first, so the first picture ready is a deck card's.
+    StartupTrace::mark(QStringLiteral("first-card-image"));
     _updatePlaying();
 }
 
