@@ -91,8 +91,8 @@ private slots:
         QTRY_COMPARE(log()->items().size(), 30);
         scrollToEnd();
         QTRY_COMPARE(log()->items().size(), 45);
-        scrollToEnd();
-        QTRY_VERIFY(shown("tailEnd"));
+        // Pictures still arriving grow the grid, so keep following its end.
+        QTRY_VERIFY_WITH_TIMEOUT((scrollToEnd(), shown("tailEnd")), 15000);
         QVERIFY(!shown("tailSpinner"));
         scrollToEnd();
         QCOMPARE(pagesAsked(), (QList<int>{1, 2}));
