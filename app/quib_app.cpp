@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QFont>
 #include <QMetaObject>
 #include <QQmlEngine>
 
@@ -124,6 +126,14 @@ void QuibApp::initQml(QQmlEngine* engine)
         const QDir fonts(QStringLiteral(":/Quib/fonts"));
         for (const QString& name : fonts.entryList(QDir::Files))
             QFontDatabase::addApplicationFont(fonts.filePath(name));
+        // Any text that names no family of its own (a control's default, a stray
+        // label) still reads in the body face rather than the system's sans.
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QFont base = QGuiApplication::font();
+            base.setFamilies({QStringLiteral("IBM Plex Mono"), QStringLiteral("DejaVu Sans Mono"),
+                              QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+            QGuiApplication::setFont(base);
+        }
     }
     engine->addImportPath(QStringLiteral("qrc:/"));
 }

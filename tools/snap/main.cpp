@@ -1,0 +1,75 @@
+// quib-snap: draws QUIB's screens offscreen into PNG files, one per scene.
+//   quib-snap --out DIR [--scenes DIR] [--suffix @2x] [SCENE...]
+// The device pixel ratio comes from QT_SCALE_FACTOR; tools/snap/snap runs this
+// at 1x and 2x with a private HOME. See README.md.
+#include "platform/platform.h"
+#include "scene_runner.h"
+#include "service_pool.h"
+#include "snap_platform.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("quib-snap"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.setApplicationDescription(QStringLiteral("Draws QUIB's screens into PNG files."));
+    const QCommandLineOption out("out", QStringLiteral("Folder for the PNG files."),
+                                 QStringLiteral("DIR"));
+    const QCommandLineOption scenes("scenes", QStringLiteral("Folder of scene QML files."),
+                                    QStringLiteral("DIR"), QStringLiteral(QUIB_SNAP_SCENES));
+    const QCommandLineOption suffix("suffix", QStringLiteral("Added to every file name (\"@2x\")."),
+                                    QStringLiteral("TEXT"));
+    parser.addOptions({out, scenes, suffix});
+    parser.addPositionalArgument(QStringLiteral("scene"),
+                                 QStringLiteral("Only these scenes (names)."));
+    parser.process(application);
+    if (!parser.isSet(out)) parser.showHelp(2);
+
+    QDir outDir(parser.value(out));
+    if (!outDir.mkpath(QStringLiteral("."))) {
+        qWarning("snap: cannot create %s", qPrintable(outDir.path()));
+        return 1;
+    }
+    const QDir sceneDir(parser.value(scenes));
+    QStringList files = sceneDir.entryList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name);
+    const QStringList only = parser.positionalArguments();
+    if (!only.isEmpty()) {
+        files.removeIf(
+            [&](const QString& f) { return !only.contains(QFileInfo(f).completeBaseName()); });
+        if (files.size() != only.size())
+            qWarning("snap: some named scenes do not exist in %s", qPrintable(sceneDir.path()));
+    }
+    if (files.isEmpty()) {
+        qWarning("snap: no scenes to draw");
+        return 1;
+    }
+
+    SnapImageNetwork images;
+    SnapUrlOpener opener;
+    SnapShare share;
+    SnapClipboard clipboard;
+    Platform::registerShare(&share);
+    Platform::registerImageNetwork(&images);
+    Platform::registerUrlOpener(&opener);
+    Platform::registerClipboard(&clipboard);
+
+    ServicePool services(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/quib-refservice"));
+    int failures = 0;
+    for (const QString& file : std::as_const(files)) {
+        // Every scene starts with an empty stash.
+        SnapPreferences fresh;
+        Platform::registerPreferences(&fresh);
+        SceneRunner runner(services, images, outDir, parser.value(suffix));
+        if (!runner.run(sceneDir.filePath(file))) ++failures;
+        Platform::registerPreferences(nullptr);
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,8 @@
+import QtQuick
+
+// The deck tab: the first cards of the random deck.
+Item {
+    property var root
+    property var app
+    function start() { app.tab = 0 }
+}

@@ -1,0 +1,22 @@
+import QtQuick
+import Quib
+
+// The action sheet of a log item that is already in the stash (STASH DROP).
+Item {
+    property var root
+    property var app
+    property bool ready: false
+    function start() { app.tab = 3; open.start() }
+    Timer {
+        id: open; interval: 100; repeat: true
+        onTriggered: {
+            if (AppScope.log.feedCount < 1) return
+            stop()
+            const item = AppScope.log.feedItemAt(0)
+            AppScope.stash.addTask(item)
+            Actions.showItemActions(root, item)
+            settle.start()
+        }
+    }
+    Timer { id: settle; interval: 800; onTriggered: ready = true }
+}

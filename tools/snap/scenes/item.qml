@@ -1,0 +1,20 @@
+import QtQuick
+import Quib
+
+// The item screen over the log, on its second picture.
+Item {
+    property var root
+    property var app
+    property bool ready: false
+    function start() { app.tab = 3; open.start() }
+    Timer {
+        id: open; interval: 100; repeat: true
+        onTriggered: {
+            if (AppScope.log.feedCount < 3) return
+            stop()
+            Actions.openItem(root, AppScope.log, 1)
+            settle.start()
+        }
+    }
+    Timer { id: settle; interval: 800; onTriggered: ready = true }
+}

@@ -1,0 +1,8 @@
+import QtQuick
+
+// The log tab: the first page of the service's log.
+Item {
+    property var root
+    property var app
+    function start() { app.tab = 3 }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import Quib
+import "lib/find.js" as Find
+
+// The push tab when the service refuses an address: its message in red, the text kept.
+Item {
+    property var root
+    property var app
+    property bool ready: false
+    function start() {
+        app.tab = 2
+        const screen = Find.byName(root, "pushScreen")
+        screen.controller.url = "ftp://example.invalid/a.gif"
+        screen.controller.submitUrl()
+        done.start()
+    }
+    Timer {
+        id: done; interval: 50; repeat: true
+        onTriggered: {
+            if (Find.byName(root, "pushScreen").controller.busy) return
+            stop()
+            ready = true
+        }
+    }
+}

@@ -1,0 +1,8 @@
+import QtQuick
+
+// The push tab.
+Item {
+    property var root
+    property var app
+    function start() { app.tab = 2 }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import Quib
+import "lib/find.js" as Find
+
+// The confirmation before the stash is cleared.
+Item {
+    property var root
+    property var app
+    property bool ready: false
+    function start() { app.tab = 1; fill.start() }
+    Timer {
+        id: fill; interval: 100; repeat: true
+        onTriggered: {
+            if (AppScope.log.feedCount < 3) return
+            stop()
+            for (let i = 2; i >= 0; --i)
+                AppScope.stash.addTask(AppScope.log.feedItemAt(i))
+            Find.byName(root, "stashScreen")._confirmClear()
+            settle.start()
+        }
+    }
+    Timer { id: settle; interval: 600; onTriggered: ready = true }
+}

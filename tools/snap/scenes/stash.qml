@@ -1,0 +1,8 @@
+import QtQuick
+
+// The stash tab (an empty stash: every scene starts with none).
+Item {
+    property var root
+    property var app
+    function start() { app.tab = 1 }
+}
