@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/reply_decoding.h"
+#include "api/worker_task.h"
 #include "models/failure.h"
 #include "models/json_fields.h"
 
@@ -29,6 +30,21 @@ QJsonObject oneMember(const QString& key, const QString& value)
     QJsonObject object;
     object.insert(key, value);
     return object;
+}
+
+// {"image": Base64 of the bytes} as compact JSON, written out directly: the
+// standard alphabet with "=" padding (toBase64() never breaks lines) needs no
+// escaping, and a 10 MB picture skips the round trip through QJsonDocument's
+// UTF-16 strings. Runs on a worker thread.
+QByteArray uploadBody(const QByteArray& bytes)
+{
+    static constexpr char head[] = "{\"image\":\"";
+    static constexpr char tail[] = "\"}";
+    const QByteArray image = bytes.toBase64();
+    QByteArray body;
+    body.reserve(qsizetype(sizeof head - 1 + image.size() + sizeof tail - 1));
+    body.append(head).append(image).append(tail);
+    return body;
 }
 
 } // namespace
@@ -90,11 +106,14 @@ QCoro::Task<std::optional<Item>> QuibApi::submit(QString url)
 
 QCoro::Task<std::optional<Item>> QuibApi::upload(QByteArray bytes)
 {
-    // Standard alphabet with "=" padding; toBase64() never breaks lines.
-    const QString image = QString::fromLatin1(bytes.toBase64());
     QPointer<QuibApi> self(this);
-    const QJsonObject object =
-        co_await _post(_uri(u"/api/upload"_s), oneMember(u"image"_s, image), _uploadTimeout);
+    _requireOpen();
+    // Encoding 10 MB takes long enough to drop frames, so it happens off the UI
+    // thread; the worker holds only its own share of the bytes.
+    std::function<QByteArray()> encode = [bytes = std::move(bytes)] { return uploadBody(bytes); };
+    const QByteArray body = co_await onWorkerThread(std::move(encode));
+    _requireAlive(self);
+    const QJsonObject object = co_await _postBody(_uri(u"/api/upload"_s), body, _uploadTimeout);
     _requireAlive(self);
     co_return _optionalItem(object);
 }
@@ -155,8 +174,13 @@ QCoro::Task<QJsonObject> QuibApi::_get(QUrl address)
 
 QCoro::Task<QJsonObject> QuibApi::_post(QUrl address, QJsonObject object, Duration timeout)
 {
+    co_return co_await _postBody(address, QJsonDocument(object).toJson(QJsonDocument::Compact),
+                                 timeout);
+}
+
+QCoro::Task<QJsonObject> QuibApi::_postBody(QUrl address, QByteArray body, Duration timeout)
+{
     _requireOpen();
-    const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     QNetworkReply* reply = _http->post(_request(address, true), body);
     co_return co_await _finish(reply, timeout, u"Request"_s);
 }

@@ -47,7 +47,9 @@ public:
 
 private:
     QCoro::Task<QJsonObject> _get(QUrl address);
+    // Sends the object as compact UTF-8 JSON.
     QCoro::Task<QJsonObject> _post(QUrl address, QJsonObject object, Duration timeout);
+    QCoro::Task<QJsonObject> _postBody(QUrl address, QByteArray body, Duration timeout);
     QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, Duration timeout, QString what);
     QNetworkRequest _request(const QUrl& address, bool withBody) const;
     void _requireOpen() const;

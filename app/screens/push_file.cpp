@@ -1,33 +1,21 @@
 #include "screens/push_file.h"
 
+#include "api/worker_task.h"
+
 #include <QBuffer>
-#include <QCoroFuture>
 #include <QFile>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 #include <functional>
-#include <memory>
 
 namespace {
 
-// Runs `work` on the global thread pool; the coroutine resumes on the caller's thread.
+// Runs `work` off the UI thread; whatever goes wrong there ends as a failed read.
 QCoro::Task<PushFile> offThread(std::function<PushFile()> work)
 {
-    auto promise = std::make_shared<QPromise<PushFile>>();
-    QFuture<PushFile> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        PushFile result;
-        try {
-            result = work();
-        } catch (...) {
-            result = PushFile{};
-        }
-        promise->addResult(std::move(result));
-        promise->finish();
-    });
-    co_return co_await future;
+    try {
+        co_return co_await onWorkerThread(std::move(work));
+    } catch (...) {
+        co_return PushFile{};
+    }
 }
 
 PushFile limited(QByteArray bytes, qint64 limit)

@@ -3,6 +3,8 @@
 #include "state/stash_store.h"
 
 #include <QColor>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +133,33 @@ private slots:
         QTRY_COMPARE(_api->uploadedSizes, QList<qsizetype>{17});
         QTRY_VERIFY(_fixture->messageText().startsWith(QStringLiteral("PUSHED. IT IS LIVE ON ")));
         QVERIFY(!resultShown());
+    }
+
+    // A file dragged from the file manager and dropped on the tab goes the picked
+    // file's way: uploaded whole, its outcome told and shown.
+    void droppedFileIsUploaded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dropped cat.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PNG-not-really");
+        file.close();
+
+        _api->outcomes = {ScriptedPushApi::answerItem(7)};
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPointF at = _screen->mapToScene(QPointF(_screen->width() / 2, 200));
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&_fixture->view(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&_fixture->view(), &drop);
+
+        QTRY_COMPARE(_api->uploadedSizes, QList<qsizetype>{14});
+        QCOMPARE(_api->lastUpload, QByteArray("PNG-not-really"));
+        QTRY_COMPARE(_fixture->messageText(), QStringLiteral("PUSHED  #7"));
+        QTRY_VERIFY(resultShown());
     }
 };
 

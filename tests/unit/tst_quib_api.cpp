@@ -376,6 +376,59 @@ private slots:
                  bytes);
     }
 
+    // The body is written out by hand on a worker thread; it must be the very bytes
+    // QJsonDocument makes of {"image": Base64}, for every padding and at the limit.
+    void uploadBodyBytes_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("empty") << qsizetype(0);
+        QTest::newRow("two pads") << qsizetype(1);
+        QTest::newRow("one pad") << qsizetype(2);
+        QTest::newRow("no pad") << qsizetype(3);
+        QTest::newRow("every byte value") << qsizetype(256 * 3 + 1);
+        QTest::newRow("10 MB") << qsizetype(10 * 1024 * 1024);
+    }
+    void uploadBodyBytes()
+    {
+        QFETCH(qsizetype, size);
+        server->on(QStringLiteral("POST"), QStringLiteral("/api/upload"), json(200, itemBody));
+        QByteArray bytes(size, '\0');
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char(i * 131 + i / 256);
+        const auto uploaded = run(api->upload(bytes));
+        QVERIFY2(uploaded.value, qPrintable(uploaded.text()));
+        QCOMPARE(uploaded.value->value().id(), 42);
+
+        QJsonObject expected;
+        expected.insert(QStringLiteral("image"), QString::fromLatin1(bytes.toBase64()));
+        const auto request = server->requests().first();
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(request.body == QJsonDocument(expected).toJson(QJsonDocument::Compact));
+    }
+
+    // The client may be closed or gone while the worker still encodes: the upload
+    // fails, sends nothing and touches nothing of a dead client.
+    void uploadOutlivedByTheClient_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("closed") << false;
+        QTest::newRow("deleted") << true;
+    }
+    void uploadOutlivedByTheClient()
+    {
+        QFETCH(bool, deleted);
+        server->on(QStringLiteral("POST"), QStringLiteral("/api/upload"), json(200, itemBody));
+        auto pending = capture(api->upload(QByteArray(10 * 1024 * 1024, 'x')));
+        if (deleted)
+            api.reset();
+        else
+            api->close();
+        const auto outcome = QCoro::waitFor(std::move(pending));
+        QVERIFY2(outcome.failure<NetworkFailure>(), qPrintable(outcome.text()));
+        QTest::qWait(50);
+        QVERIFY(server->requests().isEmpty());
+    }
+
     void headers()
     {
         server->on(QStringLiteral("GET"), QStringLiteral("/api/bot"), json(200, itemBody));
