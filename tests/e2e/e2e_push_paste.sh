@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Pushing from the desktop: a picture file copied to the clipboard and pasted onto the
+# push tab is uploaded to the service, which then lists it first; an image address
+# pasted the same way is submitted as a URL.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+start_service
+start_quib
+quib_window 20 >/dev/null || e2e_fail "quib showed no window"
+command -v xclip >/dev/null || e2e_fail "xclip is missing (tools/install-deps --test)"
+wait_for_log $'^GET\t/api/list\\?page=1&per_page=30\t' 20
+
+# hold_clipboard TYPE TEXT: xclip owns the X clipboard with TEXT offered as TYPE
+# until it is stopped (or another owner takes over), as a file manager or a
+# browser would. Ready once the clipboard reads back as TEXT.
+hold_clipboard() {
+  local type="$1" text="$2"
+  printf '%s' "$text" >"$E2E_TMP/clipboard.in"
+  xclip -quiet -selection clipboard -target "$type" -in "$E2E_TMP/clipboard.in" \
+    >"$E2E_TMP/clipboard.log" 2>&1 &
+  E2E_PIDS+=($!)
+  CLIPBOARD_PID=$!
+  for _ in $(seq 1 100); do
+    [ "$(xclip -out -selection clipboard -target "$type" 2>/dev/null || true)" = "$text" ] && return 0
+    sleep 0.05
+  done
+  e2e_fail "the clipboard helper did not take the clipboard"
+}
+release_clipboard() { kill "$CLIPBOARD_PID" 2>/dev/null || true; }
+
+# newest_id: the id of the first item of the service's listing. This script's own
+# requests name themselves, so they are told apart from the program's.
+newest_id() {
+  curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
+    python3 -c 'import json,sys; print(json.load(sys.stdin)["items"][0]["id"])'
+}
+
+# main_window: the program's largest visible window (the tray icon is one too).
+main_window() {
+  local w best="" area=0 a
+  for w in $(xdotool search --onlyvisible --pid "$QUIB_PID" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    a=$((WIDTH * HEIGHT))
+    if [ "$a" -gt "$area" ]; then area=$a; best=$w; fi
+  done
+  [ "$area" -gt 10000 ] && echo "$best"
+}
+window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"; } ||
+  e2e_fail "the main window is not shown"
+
+# The PUSH tab: third of four in the bar's centred row at the bottom of the window.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+row=$((WIDTH - 40 < 480 ? WIDTH - 40 : 480))
+xdotool mousemove --window "$window" $(((WIDTH - row) / 2 + row * 5 / 8)) $((HEIGHT - 36)) click 1
+sleep 0.5
+
+# paste: Ctrl+V from the keyboard, into the window with the focus.
+paste() {
+  window="$(main_window)" || e2e_fail "the main window is not shown"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key --clearmodifiers ctrl+v
+}
+
+# 1. A picture file copied in a file manager (a link list naming it): the very
+# bytes arrive, the service lists it first and the result shows it.
+sample="$(ls "$(dirname "$0")"/../../tools/refservice/samples/*.gif | head -n 1)"
+picture="$E2E_TMP/pasted picture.gif"
+cp "$sample" "$picture"
+before="$(newest_id)"
+hold_clipboard text/uri-list "file://${picture// /%20}"
+paste
+has_request $'^POST\t/api/upload\tquib-app$' 20 || { screenshot paste-file; e2e_fail "no upload after pasting a file"; }
+release_clipboard
+for _ in $(seq 1 100); do [ "$(newest_id)" != "$before" ] && break; sleep 0.05; done
+uploaded="$(newest_id)"
+[ "$uploaded" != "$before" ] || e2e_fail "the service lists no new item after the upload"
+# The pushed item is shown as the result, so the program fetches its picture
+# (checked before this script fetches it too).
+wait_for_log $'^GET\t/p/'"$uploaded"'[^0-9]' 20
+curl -sf -A e2e-script "$SERVICE_URL/p/$uploaded" -o "$E2E_TMP/stored.gif" || e2e_fail "no picture behind #$uploaded"
+cmp -s "$picture" "$E2E_TMP/stored.gif" || e2e_fail "the stored picture differs from the file"
+
+# 2. An image address copied with blanks around it: submitted as a URL.
+hold_clipboard UTF8_STRING "  $SERVICE_URL/p/$uploaded  "
+paste
+has_request $'^POST\t/api/submit\tquib-app$' 20 || { screenshot paste-url; e2e_fail "no submit after pasting an address"; }
+release_clipboard
+for _ in $(seq 1 100); do [ "$(newest_id)" != "$uploaded" ] && break; sleep 0.05; done
+[ "$(newest_id)" != "$uploaded" ] || e2e_fail "the submitted address made no new item"
+
+other="$(grep -E $'^[A-Z]+\t/api/' "$REQUEST_LOG" | grep -vE $'\t(quib-app|e2e-script)$' || true)"
+[ -z "$other" ] || e2e_fail "API requests without User-Agent quib-app: $other"
+quib_running || e2e_fail "quib exited"
+stop_quib
+echo "PASS: pasted file uploaded, pasted address submitted"
