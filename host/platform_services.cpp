@@ -8,36 +8,77 @@
 #include <QNetworkDiskCache>
 #include <QStandardPaths>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoroFuture>
 #include <stdexcept>
 
-SettingsPreferences::SettingsPreferences(QObject* parent)
-    : Preferences(parent),
-      _settings(std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib")))
-{
-}
+SettingsPreferences::SettingsPreferences(QObject* parent) : SettingsPreferences(QString(), parent) {}
 
 SettingsPreferences::SettingsPreferences(const QString& fileName, QObject* parent)
-    : Preferences(parent), _settings(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
+    : Preferences(parent), _fileName(fileName)
 {
+    // One thread, kept for the life of the service: the jobs run strictly in order,
+    // so a later write always lands after an earlier one.
+    _worker.setMaxThreadCount(1);
+    _worker.setExpiryTimeout(-1);
 }
+
+SettingsPreferences::~SettingsPreferences()
+{
+    _worker.waitForDone();
+    // Made on the worker, released there too.
+    auto release = QtConcurrent::run(&_worker, [this] { _settings.reset(); });
+    release.waitForFinished();
+    _worker.waitForDone();
+}
+
+QSettings& SettingsPreferences::_onWorker()
+{
+    if (!_settings) {
+        _settings = _fileName.isEmpty()
+                        ? std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib"))
+                        : std::make_unique<QSettings>(_fileName, QSettings::IniFormat);
+    }
+    return *_settings;
+}
+
+namespace {
+// What a job on the worker found: the value read, or why it failed.
+struct PreferencesResult {
+    std::optional<QString> value;
+    QString error;
+};
+} // namespace
 
 QCoro::Task<std::optional<QString>> SettingsPreferences::read(QString key)
 {
-    _settings->sync();
-    if (_settings->status() == QSettings::AccessError)
-        throw std::runtime_error("preferences cannot be read");
-    const QVariant value = _settings->value(key);
-    if (!value.isValid()) co_return std::nullopt;
-    co_return value.toString();
+    QFuture<PreferencesResult> job = QtConcurrent::run(&_worker, [this, key] {
+        QSettings& settings = _onWorker();
+        settings.sync();
+        if (settings.status() == QSettings::AccessError)
+            return PreferencesResult{std::nullopt, QStringLiteral("preferences cannot be read")};
+        const QVariant value = settings.value(key);
+        if (!value.isValid()) return PreferencesResult{};
+        return PreferencesResult{value.toString(), QString()};
+    });
+    // Only the job's result is used after the wait: this service may be gone by then.
+    const PreferencesResult result = co_await job;
+    if (!result.error.isEmpty()) throw std::runtime_error(result.error.toStdString());
+    co_return result.value;
 }
 
 QCoro::Task<void> SettingsPreferences::write(QString key, QString value)
 {
-    _settings->setValue(key, value);
-    _settings->sync();
-    if (_settings->status() != QSettings::NoError)
-        throw std::runtime_error("preferences cannot be written");
-    co_return;
+    QFuture<PreferencesResult> job = QtConcurrent::run(&_worker, [this, key, value] {
+        QSettings& settings = _onWorker();
+        settings.setValue(key, value);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return PreferencesResult{std::nullopt, QStringLiteral("preferences cannot be written")};
+        return PreferencesResult{};
+    });
+    const PreferencesResult result = co_await job;
+    if (!result.error.isEmpty()) throw std::runtime_error(result.error.toStdString());
 }
 
 DiskCacheImageNetwork::DiskCacheImageNetwork(const QString& cacheDir, QObject* parent)

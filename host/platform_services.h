@@ -3,13 +3,17 @@
 #include "platform/platform.h"
 
 #include <QSettings>
+#include <QThreadPool>
 #include <memory>
 
 class QNetworkAccessManager;
 
 // The Linux implementations of the platform services the app library uses.
 
-// Preferences: QSettings, per user, native format.
+// Preferences: QSettings, per user, native format. Every read and write runs on one
+// worker thread, in the order asked: QSettings replaces the whole file and flushes it to
+// disk on each write, which takes milliseconds the window should not wait for. A write
+// completes once the file is on disk, and fails when it could not be written.
 class SettingsPreferences : public Preferences {
     Q_OBJECT
 public:
@@ -17,10 +21,16 @@ public:
     explicit SettingsPreferences(QObject* parent = nullptr);
     // A given file (tests).
     SettingsPreferences(const QString& fileName, QObject* parent);
+    // Waits for the writes already asked for.
+    ~SettingsPreferences() override;
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
 
 private:
+    // Runs on the worker; the QSettings is made there on first use.
+    QSettings& _onWorker();
+    QString _fileName; // empty: the user's default settings
+    QThreadPool _worker;
     std::unique_ptr<QSettings> _settings;
 };
 

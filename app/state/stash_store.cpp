@@ -2,16 +2,13 @@
 
 #include "models/failure.h"
 #include "platform/platform.h"
-#include "state/json_text.h"
+#include "models/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
 namespace {
-const QStringList itemKeyOrder{QStringLiteral("id"),        QStringLiteral("url"),
-                               QStringLiteral("image_url"), QStringLiteral("page_url"),
-                               QStringLiteral("markdown"),  QStringLiteral("created_at")};
 const QString itemKey = QStringLiteral("item");
 const QString copiedAtKey = QStringLiteral("copied_at");
 
@@ -35,9 +32,9 @@ QJsonObject StashEntry::toJson() const
 
 QByteArray StashEntry::toJsonText() const
 {
-    const QByteArray item = JsonText::object(_item.toJson(), itemKeyOrder);
-    return JsonText::object(QJsonObject{{copiedAtKey, Iso8601::format(_copiedAt)}},
-                            {itemKey, copiedAtKey}, {{itemKey, item}});
+    OrderedJson json;
+    json.addRaw(itemKey, _item.toJsonText()).add(copiedAtKey, Iso8601::format(_copiedAt));
+    return json.text();
 }
 
 StashEntry StashEntry::fromJson(const QJsonObject& object)

@@ -1,6 +1,8 @@
 #include "models/failure.h"
 #include "models/item.h"
+#include "models/ordered_json.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -267,6 +269,34 @@ private slots:
         QVERIFY(!withoutTime.toJson().contains(QStringLiteral("created_at")));
         QVERIFY(!withoutTime.toJsonText().contains("created_at"));
         QVERIFY(withoutTime.toJsonText().endsWith("https://quib.app/i/8)\"}"));
+    }
+
+    // The writer takes a short cut for plain text and whole numbers; whatever it writes
+    // must be exactly what QJsonDocument writes for the same value.
+    void orderedJsonMatchesQJsonDocument_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("url") << QJsonValue(QStringLiteral("https://quib.app/p/42.gif?a=1&b=%20"));
+        QTest::newRow("empty") << QJsonValue(QString());
+        QTest::newRow("quote") << QJsonValue(QStringLiteral("say \"yes\""));
+        QTest::newRow("backslash") << QJsonValue(QStringLiteral("a\\b"));
+        QTest::newRow("controls") << QJsonValue(QStringLiteral("tab\tline\nbell\x07"));
+        QTest::newRow("delete") << QJsonValue(QStringLiteral("del\x7f"));
+        QTest::newRow("non-ascii") << QJsonValue(QStringLiteral("caf\u00e9 \u2028 \U0001F600"));
+        QTest::newRow("slash") << QJsonValue(QStringLiteral("</script>"));
+        QTest::newRow("id") << QJsonValue(qint64(9007199254740991));
+        QTest::newRow("big id") << QJsonValue(qint64(9007199254740993));
+        QTest::newRow("negative") << QJsonValue(qint64(-7));
+        QTest::newRow("zero") << QJsonValue(0);
+        QTest::newRow("fraction") << QJsonValue(1.5);
+        QTest::newRow("true") << QJsonValue(true);
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+    }
+    void orderedJsonMatchesQJsonDocument()
+    {
+        QFETCH(QJsonValue, value);
+        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        QCOMPARE(OrderedJson::valueText(value), wrapped.mid(1, wrapped.size() - 2));
     }
 
     void formatLabel_data()

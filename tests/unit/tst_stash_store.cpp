@@ -358,6 +358,30 @@ private slots:
         QCOMPARE(memory.values.value("stash.v1"), before);
     }
 
+    // Writes leave the window's thread; they must still land in the order asked, and a
+    // file that cannot be written must fail the write rather than pass as saved.
+    void settingsWritesLandInOrderAndReportFailure()
+    {
+        StashStore stash;
+        for (qint64 id = 1; id <= 30; ++id)
+            stash.add(item(id)); // not waited for, as the deck does
+        QTRY_COMPARE(stored(), stash.encode());
+
+        QFile blocker(_dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        SettingsPreferences unwritable(blocker.fileName() + QStringLiteral("/prefs.ini"), nullptr);
+        Platform::reset();
+        Platform::registerPreferences(&unwritable);
+        StashStore doomed;
+        bool failed = false;
+        bool done = false;
+        changeCatching(&doomed, QStringLiteral("add"), &failed, &done);
+        QTRY_VERIFY(done);
+        QVERIFY(failed);
+        QCOMPARE(ids(doomed), QList<qint64>{3});
+    }
+
     void writtenStashIsReadByTheNextRun()
     {
         const QString file = _dir.filePath(QStringLiteral("runs.ini"));

@@ -72,16 +72,23 @@ void stashAdd(int runs)
     const QString base = QStringLiteral("https://quib.app");
     for (int i = 0; i < StashStore::capacity; ++i)
         QCoro::waitFor(store.add(Item::fromJson(itemObject(i + 1), base)));
+    // Two readings per add: the time the caller (the window's thread) spends in it, that
+    // is encoding the stash and handing the text to the preferences writer; and the time
+    // until the add completes, with the file flushed to disk by the writer's thread.
     QList<double> times;
+    QList<double> durable;
     for (int run = 0; run < runs; ++run) {
         const Item item = Item::fromJson(itemObject(10000 + run), base);
         QElapsedTimer timer;
         timer.start();
-        QCoro::waitFor(store.add(item));
+        QCoro::Task<void> adding = store.add(item);
         times.append(double(timer.nsecsElapsed()) / 1e6);
+        QCoro::waitFor(std::move(adding));
+        durable.append(double(timer.nsecsElapsed()) / 1e6);
     }
     if (store.count() != StashStore::capacity) qFatal("stash holds %d", store.count());
     Probes::reportAll(QStringLiteral("stash_add_ms"), times);
+    Probes::reportAll(QStringLiteral("stash_add_durable_ms"), durable);
     Platform::registerPreferences(nullptr);
 }
 

@@ -71,8 +71,10 @@ def main():
             "ms", "≤ 50 ms", lambda v, r: v <= 50)
         row("relaunch: GET /p/ for pictures already shown", name,
             (p, "relaunch", "image_requests"), "", "0", lambda v, r: v == 0)
-    row("stash add with 100 entries (encode + write)", "—", ("-", "micro", "stash_add_ms"), "ms",
-        "≤ 2 ms median", lambda v, r: v <= 2)
+    row("stash add with 100 entries (encode + write, window thread)", "—",
+        ("-", "micro", "stash_add_ms"), "ms", "≤ 2 ms median", lambda v, r: v <= 2)
+    row("stash add with 100 entries, until flushed to disk (writer thread)", "—",
+        ("-", "micro", "stash_add_durable_ms"), "ms", "(for reference)", lambda v, r: True)
     row("decode 100-item listing (Item::fromJson over parsed reply)", "—",
         ("-", "micro", "decode_listing_ms"), "ms", "≤ 1 ms median", lambda v, r: v <= 1)
     row("parse + decode 100-item listing (QJsonDocument + Item::fromJson)", "—",
