@@ -35,15 +35,19 @@ Item {
 
     // The item's sheet with this screen's restash. A drop closes the screen only when
     // the opener gave a callback, and only if the page that opened the sheet is still
-    // there by the time the store has been written.
+    // there by the time the store has been written. Pages only come and go at the end
+    // of the pager, so the page is there while its index is below the page count,
+    // however late the pager gets round to deleting a removed delegate.
     function _sheet(view, item) {
         let dropped = null
         if (typeof onDropped === "function") {
             const opener = onDropped
             const self = screen
+            const model = pages
+            const at = view ? view.pageIndex : -1
             dropped = function () {
                 opener()
-                if (view && self)
+                if (at >= 0 && at < model.count)
                     self.close()
             }
         }

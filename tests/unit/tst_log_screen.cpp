@@ -2,6 +2,7 @@
 #include "scripted_api.h"
 #include "state/log_controller.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QQuickItem>
 #include <QTest>
@@ -135,6 +136,62 @@ private slots:
         _api->releaseAll();
         QTRY_VERIFY(_grid->isVisible());
         QCOMPARE(log()->items().size(), 3);
+    }
+
+    // Pulling the grid down from its top past the threshold shows the whole accent ring
+    // and refreshes once on release; a short pull shows part of it and does nothing.
+    void pullToRefresh_data()
+    {
+        QTest::addColumn<int>("pull");
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("short pull") << 60 << false;
+        QTest::newRow("past the threshold") << 260 << true;
+    }
+    void pullToRefresh()
+    {
+        QFETCH(int, pull);
+        QFETCH(bool, refreshes);
+        start(90);
+        QTRY_COMPARE(log()->items().size(), 30);
+        QTRY_VERIFY(_grid->isVisible());
+        auto* ring = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("pullRing")));
+        QVERIFY(ring);
+        QVERIFY(!ring->isVisible());
+        QQuickItem* spinner = nullptr;
+        for (QQuickItem* child : ring->childItems()) {
+            if (child->property("strokeWidth").isValid()) spinner = child;
+        }
+        QVERIFY(spinner);
+        QCOMPARE(spinner->property("color").value<QColor>(), QColor(0xFFC6FF00));
+        QCOMPARE(spinner->property("strokeWidth").toDouble(), 2.5);
+
+        _api->hold = true;
+        QQuickWindow* window = &_fixture->view();
+        const QPoint from = _grid->mapToScene(QPointF(_grid->width() / 2, 40)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int dy = 5; dy <= pull; dy += 5)
+            QTest::mouseMove(window, from + QPoint(0, dy), 5);
+        QTRY_VERIFY(ring->isVisible());
+        QCOMPARE(ring->property("progress").toDouble() >= 1.0, refreshes);
+        QVERIFY(ring->property("progress").toDouble() > 0);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(0, pull), 5);
+
+        if (refreshes) {
+            // The log empties at once: the grid and its ring give way to the spinner.
+            QTRY_COMPARE(pagesAsked(), (QList<int>{1, 1}));
+            QTRY_VERIFY(shown("emptySpinner"));
+            QVERIFY(!_grid->isVisible());
+            QVERIFY(!ring->isVisible());
+            _api->hold = false;
+            _api->releaseAll();
+            QTRY_VERIFY(_grid->isVisible());
+            QCOMPARE(log()->items().size(), 30);
+        } else {
+            QTRY_VERIFY(!ring->isVisible());
+            QCOMPARE(log()->items().size(), 30);
+        }
+        QTest::qWait(200);
+        QCOMPARE(pagesAsked(), refreshes ? (QList<int>{1, 1}) : QList<int>{1});
     }
 
     // However long the log, only the cells near the viewport exist.
