@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Window
 import Quib
 
@@ -29,12 +28,7 @@ Item {
         return pages.push(component, properties)
     }
     function closePage(page) {
-        if (!page || pages.depth < 2)
-            return
-        if (pages.currentItem === page)
-            pages.pop()
-        else
-            pages.pop(page)  // unwinds to the page's predecessor
+        pages.close(page)
     }
 
     Component.onCompleted: { AppScope.shell = root; AppScope.messenger = messages }
@@ -42,11 +36,52 @@ Item {
 
     Rectangle { anchors.fill: parent; color: Theme.black }
 
-    StackView {
+    // The tabs at the bottom of a stack of full-window pages. Only the top layer is
+    // shown and gets input; a closed page is destroyed with those above it.
+    FocusScope {
         id: pages
+        objectName: "pageStack"
         anchors.fill: parent
-        initialItem: Item {
+        focus: true
+        property var _pages: []
+        readonly property int depth: _pages.length + 1
+        readonly property Item currentItem: _pages.length > 0 ? _pages[_pages.length - 1] : tabs
+
+        function push(component, properties) {
+            // Made at its full size, so that it lays itself out (a pager at its first
+            // page) for the size it is shown at.
+            const page = component.createObject(pages, Object.assign({ width: pages.width, height: pages.height }, properties || {}))
+            if (!page)
+                return null
+            page.anchors.fill = pages
+            // A page below the top is hidden: its pictures stop and it takes no input
+            // (pointer handlers would otherwise see presses through the page above).
+            if (_pages.length > 0)
+                _pages[_pages.length - 1].visible = false
+            _pages = _pages.concat([page])
+            page.forceActiveFocus()
+            return page
+        }
+        function close(page) {
+            const at = _pages.indexOf(page)
+            if (at < 0)
+                return
+            const gone = _pages.slice(at)
+            _pages = _pages.slice(0, at)
+            for (let i = gone.length - 1; i >= 0; --i) {
+                gone[i].visible = false
+                gone[i].destroy()
+            }
+            if (_pages.length > 0)
+                _pages[_pages.length - 1].visible = true
+            currentItem.forceActiveFocus()
+        }
+
+        FocusScope {
             id: tabs
+            anchors.fill: parent
+            focus: true
+            visible: pages.currentItem === tabs
             Item {
                 id: body
                 objectName: "body"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Quib
 
 // The push tab: upload an image file or give the address of one. Its state lives in

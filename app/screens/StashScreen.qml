@@ -12,7 +12,11 @@ Item {
 
     function _confirmClear() {
         const host = AppScope.shell && AppScope.shell.overlay ? AppScope.shell.overlay : screen
-        const dialog = confirmClear.createObject(host)
+        // Made on first use: the dialog brings in the controls library, which start-up
+        // can do without.
+        if (!_confirmClearComponent)
+            _confirmClearComponent = Qt.createComponent(Qt.resolvedUrl("ConfirmClearDialog.qml"))
+        const dialog = _confirmClearComponent.createObject(host)
         // Dismissing the dialog gives no answer, and only CLEAR changes anything.
         dialog.answered.connect(function(clear) {
             if (clear && AppScope.stash)
@@ -22,10 +26,7 @@ Item {
         return dialog
     }
 
-    Component {
-        id: confirmClear
-        ConfirmClearDialog {}
-    }
+    property Component _confirmClearComponent: null
 
     Item {
         id: header

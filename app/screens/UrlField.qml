@@ -1,30 +1,58 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Quib
 
 // The one-line address field of the push tab: outlined, accent when focused, no
-// autocorrection, return submits.
-TextField {
+// autocorrection, return submits. Built on TextInput alone so that the push tab (made
+// at start-up) does not pull in the controls library.
+FocusScope {
     id: field
-    font.family: Theme.monoFamily
-    font.pixelSize: 13
-    color: Theme.white
-    selectionColor: Theme.accent
-    selectedTextColor: Theme.black
-    placeholderText: "https://…/image.gif"
-    placeholderTextColor: Theme.muted
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 14
-    bottomPadding: 14
-    selectByMouse: true
-    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-    EnterKey.type: Qt.EnterKeyGo
+    property alias text: input.text
+    property alias readOnly: input.readOnly
+    readonly property alias inputItem: input
+    signal accepted()
 
-    background: Rectangle {
+    implicitWidth: 240
+    implicitHeight: input.implicitHeight
+    activeFocusOnTab: true
+
+    Rectangle {
+        anchors.fill: parent
         color: "transparent"
         radius: 4
         border.width: 2
-        border.color: field.activeFocus ? Theme.accent : Theme.idleBorder
+        border.color: input.activeFocus ? Theme.accent : Theme.idleBorder
+    }
+
+    TextInput {
+        id: input
+        anchors.fill: parent
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: 14
+        bottomPadding: 14
+        focus: true
+        clip: true
+        font.family: Theme.monoFamily
+        font.pixelSize: 13
+        color: Theme.white
+        selectionColor: Theme.accent
+        selectedTextColor: Theme.black
+        selectByMouse: true
+        verticalAlignment: TextInput.AlignVCenter
+        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+        EnterKey.type: Qt.EnterKeyGo
+        onAccepted: field.accepted()
+
+        Text {
+            anchors.fill: parent
+            leftPadding: parent.leftPadding
+            rightPadding: parent.rightPadding
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            visible: input.text.length === 0 && !input.preeditText
+            text: "https://…/image.gif"
+            font: input.font
+            color: Theme.muted
+        }
     }
 }

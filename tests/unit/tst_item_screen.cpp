@@ -92,16 +92,12 @@ class TestItemScreen : public QObject {
                                   Q_ARG(QVariant, index),
                                   Q_ARG(QVariant, feed == static_cast<ItemFeed*>(stash())));
         auto* screen = qobject_cast<QQuickItem*>(result.value<QObject*>());
-        (void)QTest::qWaitFor([this] { return !stack()->property("busy").toBool(); });
         return screen;
     }
 
     QQuickItem* stack() const
     {
-        for (QQuickItem* child : _fixture->root()->childItems()) {
-            if (child->inherits("QQuickStackView")) return child;
-        }
-        return nullptr;
+        return _fixture->root()->findChild<QQuickItem*>(QStringLiteral("pageStack"));
     }
     int depth() const { return stack()->property("depth").toInt(); }
 

@@ -12,19 +12,24 @@ int main(int argc, char** argv)
 {
     // One render thread-free loop and no idle delay before a requested frame, so a
     // frame's cost is the time between two swaps when frames are asked back to back.
+    StartupTrace::mark(QStringLiteral("main"));
     qputenv("QSG_RENDER_LOOP", "basic");
     qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QApplication application(argc, argv);
+    StartupTrace::mark(QStringLiteral("application"));
     application.setApplicationName(QStringLiteral("quib"));
     application.setOrganizationName(QStringLiteral("quib"));
     const QString scene = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("startup");
 
     HostServices services(std::nullopt);
+    StartupTrace::mark(QStringLiteral("host-services"));
     MainWindow window(&services, false);
+    StartupTrace::mark(QStringLiteral("root-view"));
     StartupTrace::watchWindow(&window);
     Scenes scenes(&window, scene);
     scenes.begin();
     window.start();
     window.show();
+    StartupTrace::mark(QStringLiteral("shown"));
     return application.exec();
 }
