@@ -194,6 +194,12 @@ QCoro::Task<void> PushState::_dropUrl(QUrl url)
     co_await _pushUrl(text);
 }
 
+namespace {
+// The clipboard formats taken as they are, best first (animated formats before stills).
+constexpr const char* pastedImageFormats[] = {"image/gif", "image/webp", "image/png",
+                                              "image/jpeg"};
+} // namespace
+
 QCoro::Task<void> PushState::_pasteClipboard()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -205,6 +211,20 @@ QCoro::Task<void> PushState::_pasteClipboard()
             co_await _uploadPath(url.toLocalFile());
             co_return;
         }
+    }
+    // A picture copied from a browser or an image viewer usually comes in its own
+    // format as well: sent as it is, it keeps its animation and skips a decode and a
+    // PNG encode of a possibly large screenshot.
+    for (const char* format : pastedImageFormats) {
+        if (!data->hasFormat(QLatin1String(format))) continue;
+        PushFile file;
+        file.bytes = data->data(QLatin1String(format));
+        if (file.bytes.isEmpty()) continue;
+        file.status = file.bytes.size() > maxUploadBytes ? PushFile::Status::tooBig
+                                                         : PushFile::Status::ok;
+        if (file.status == PushFile::Status::tooBig) file.bytes.clear();
+        co_await _uploadRead(std::move(file));
+        co_return;
     }
     if (data->hasImage()) {
         co_await _uploadImage(qvariant_cast<QImage>(data->imageData()));

@@ -279,6 +279,35 @@ private slots:
         QCOMPARE(QImage::fromData(_api->lastUpload).size(), QSize(8, 6));
     }
 
+    // A picture on the clipboard in its own format goes up byte for byte (a GIF keeps
+    // its frames), under the same size rule as a file.
+    void pasteRawImageBytes_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("small gif") << qsizetype(64) << true;
+        QTest::newRow("exactly 10 MB") << qsizetype(10485760) << true;
+        QTest::newRow("one byte more") << qsizetype(10485761) << false;
+    }
+    void pasteRawImageBytes()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, sent);
+        QByteArray gif("GIF89a");
+        gif += QByteArray(size - gif.size(), '\x2a');
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/gif"), gif);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QCoro::waitFor(_state->_pasteClipboard());
+        if (sent) {
+            QCOMPARE(_api->uploadedSizes, QList<qsizetype>{size});
+            QVERIFY(_api->lastUpload == gif);
+        } else {
+            QVERIFY(_api->uploadedSizes.isEmpty());
+            QCOMPARE(lastMessage(), QStringLiteral("TOO BIG. 10 MB MAX"));
+        }
+    }
+
     void pasteText_data()
     {
         QTest::addColumn<QString>("text");
