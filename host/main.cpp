@@ -3,6 +3,7 @@
 #include "host_services.h"
 #include "instance_channel.h"
 #include "main_window.h"
+#include "quib_app.h"
 
 #include <QApplication>
 #include <QQmlEngine>
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     InstanceChannel channel(channelName);
     if (!channel.listen())
         qWarning().noquote() << "quib: cannot listen for links on" << channelName;
+
+    QuibApp::preload();
 
     const std::optional<QUrl> launching = InstanceChannel::parseLink(linkText);
     HostServices services(launching);

@@ -16,17 +16,18 @@ template <typename T> struct WorkerOutcome {
     std::exception_ptr error;
 };
 
-// Runs `work` on the global thread pool; the awaiting coroutine resumes on its own
+// Runs `work` on `pool` (the global thread pool when none is given); the awaiting coroutine resumes on its own
 // thread, with the value or the exception of the work. The work must own
 // everything it touches (capture values, never `this`): the object that started
 // it may be gone by the time it ends, and the awaiting coroutine is the one to
 // find that out.
-template <typename T> QCoro::Task<T> onWorkerThread(std::function<T()> work)
+template <typename T>
+QCoro::Task<T> onWorkerThread(std::function<T()> work, QThreadPool* pool = nullptr)
 {
     auto promise = std::make_shared<QPromise<WorkerOutcome<T>>>();
     QFuture<WorkerOutcome<T>> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+    (pool ? pool : QThreadPool::globalInstance())->start([promise, work = std::move(work)] {
         WorkerOutcome<T> outcome;
         try {
             outcome.value.emplace(work());

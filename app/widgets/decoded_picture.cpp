@@ -1,7 +1,10 @@
 #include "decoded_picture.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QMovie>
+#include <QThread>
+#include <QThreadPool>
 
 DecodedPicture::DecodedPicture(const QByteArray& bytes) : _bytes(bytes)
 {
@@ -14,19 +17,77 @@ DecodedPicture::~DecodedPicture()
     _movie.reset();
 }
 
-std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes)
+std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArray& bytes)
 {
-    std::unique_ptr<DecodedPicture> picture(new DecodedPicture(bytes));
     QBuffer probe;
     probe.setData(bytes);
     probe.open(QIODevice::ReadOnly);
     QImageReader reader(&probe);
-    if (!reader.canRead()) return nullptr;
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return nullptr;
-    picture->_sourceSize = size;
+    if (!reader.canRead()) return std::nullopt;
+    Header header;
+    header.size = reader.size();
+    if (!header.size.isValid() || header.size.isEmpty()) return std::nullopt;
     // GIF and WebP files of a single frame are drawn as still pictures.
-    if (reader.supportsAnimation() && reader.imageCount() != 1) {
+    header.animated = reader.supportsAnimation() && reader.imageCount() != 1;
+    return header;
+}
+
+QImage DecodedPicture::decodeStill(const QByteArray& bytes, QSize pixels,
+                                   const std::atomic_bool* cancelled)
+{
+    if (!pixels.isValid() || pixels.isEmpty()) return {};
+    if (cancelled && cancelled->load()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setScaledSize(pixels);
+    return reader.read();
+}
+
+QThreadPool* DecodedPicture::decodingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool(QCoreApplication::instance());
+        created->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return created;
+    }();
+    return pool;
+}
+
+void DecodedPicture::warmUp()
+{
+    // Finding the reader for a picture's bytes loads the format plugins one by one
+    // until one claims them; a tiny picture of each format the service serves
+    // leaves every one of them loaded.
+    QList<QByteArray> samples = {QByteArray::fromBase64(
+        "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")};
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::black);
+    for (const char* format : {"png", "jpeg", "webp"}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        if (pixel.save(&out, format)) samples.append(out.data());
+    }
+    for (const QByteArray& sample : samples) {
+        if (const std::optional<Header> header = readHeader(sample))
+            decodeStill(sample, header->size);
+    }
+}
+
+std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes)
+{
+    const std::optional<Header> header = readHeader(bytes);
+    if (!header) return nullptr;
+    return open(bytes, *header);
+}
+
+std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes,
+                                                     const Header& header)
+{
+    std::unique_ptr<DecodedPicture> picture(new DecodedPicture(bytes));
+    picture->_sourceSize = header.size;
+    if (header.animated) {
         picture->_buffer.open(QIODevice::ReadOnly);
         picture->_movie = std::make_unique<QMovie>(&picture->_buffer, QByteArray(), nullptr);
         if (!picture->_movie->isValid()) return nullptr;
@@ -62,17 +123,18 @@ bool DecodedPicture::decode(QSize pixels)
         }
         return !_frame.isNull();
     }
-    QBuffer buffer;
-    buffer.setData(_bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setScaledSize(pixels);
-    QImage image = reader.read();
+    QImage image = decodeStill(_bytes, pixels);
     if (image.isNull()) return false;
+    setStill(std::move(image), pixels);
+    return true;
+}
+
+void DecodedPicture::setStill(QImage image, QSize pixels)
+{
+    if (_movie) _movie->setScaledSize(pixels);
     _frame = std::move(image);
     _decodedFor = pixels;
     emit frameChanged();
-    return true;
 }
 
 void DecodedPicture::setPlaying(bool playing)

@@ -5,21 +5,50 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 class QMovie;
+class QThreadPool;
 
 // One downloaded picture, decoded only at the pixel size it is shown at. A still
 // picture keeps just its current decoded image; an animated GIF or WebP plays
 // through a QMovie over the encoded bytes, so only the current frame exists as
 // pixels. The encoded bytes are kept so a resize can decode again at the new size.
+//
+// Reading the header and decoding a still picture are plain functions over the
+// bytes, so they can run on a worker thread; the object itself (and its movie)
+// lives on the thread that shows it.
 class DecodedPicture : public QObject {
     Q_OBJECT
 public:
+    struct Header {
+        QSize size;
+        bool animated = false;
+    };
+    // The picture's size and whether it moves; nothing when the bytes are not a
+    // picture that can be read. Safe on any thread.
+    static std::optional<Header> readHeader(const QByteArray& bytes);
+    // A still picture decoded at `pixels`; null when it cannot be decoded, or when
+    // `cancelled` is set before the work starts. Safe on any thread.
+    static QImage decodeStill(const QByteArray& bytes, QSize pixels,
+                              const std::atomic_bool* cancelled = nullptr);
+    // Where pictures are read and decoded: one thread fewer than the machine has
+    // cores (at least one), so the window's thread always has a core of its own
+    // however many pictures a fast scroll asks for.
+    static QThreadPool* decodingPool();
+    // Loads the image format plugins once, so the first picture does not pay for
+    // it; meant to be started on a worker thread early.
+    static void warmUp();
+
     // Null when the bytes are not a picture that can be read.
     static std::unique_ptr<DecodedPicture> open(const QByteArray& bytes);
+    // The same from a header read earlier (on a worker thread).
+    static std::unique_ptr<DecodedPicture> open(const QByteArray& bytes, const Header& header);
     ~DecodedPicture() override;
 
+    const QByteArray& bytes() const { return _bytes; }
     QSize sourceSize() const { return _sourceSize; }
     bool animated() const { return _movie != nullptr; }
     int frameCount() const;
@@ -27,6 +56,9 @@ public:
     // Decodes again when `pixels` differs from the size decoded last. Returns false
     // when the picture cannot be decoded at all.
     bool decode(QSize pixels);
+    // Takes a picture decoded elsewhere (decodeStill) for `pixels`: a still
+    // picture, or an animated one's first frame (later frames follow at that size).
+    void setStill(QImage image, QSize pixels);
     QSize decodedFor() const { return _decodedFor; }
     const QImage& frame() const { return _frame; }
 

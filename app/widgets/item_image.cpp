@@ -1,6 +1,7 @@
 #include "startup_trace.h"
 #include "item_image.h"
 
+#include "api/worker_task.h"
 #include "decoded_picture.h"
 #include "platform/platform.h"
 
@@ -21,6 +22,7 @@ ItemImage::ItemImage(QQuickItem* parent) : QQuickItem(parent)
 ItemImage::~ItemImage()
 {
     _cancelReply();
+    _cancelled->store(true);
 }
 
 void ItemImage::setItem(const Item& item)
@@ -109,6 +111,10 @@ void ItemImage::_restart()
 {
     ++_generation;
     _cancelReply();
+    // Work queued for the previous picture is skipped if it has not started yet.
+    _cancelled->store(true);
+    _cancelled = std::make_shared<std::atomic_bool>(false);
+    _decoding = QSize();
     const bool wasPlaying = playing();
     _picture.reset();
     _frameDirty = true;
@@ -173,7 +179,15 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
             _setStatus(Failed);
             co_return;
         }
-        _picture = DecodedPicture::open(bytes);
+        // Finding the format and counting a GIF's frames read the whole file: off
+        // the window's thread, like the decoding itself.
+        std::function<std::optional<DecodedPicture::Header>()> readHeader = [bytes] {
+            return DecodedPicture::readHeader(bytes);
+        };
+        const std::optional<DecodedPicture::Header> header =
+            co_await onWorkerThread(std::move(readHeader), DecodedPicture::decodingPool());
+        if (!self || self->_generation != generation) co_return;
+        if (header) _picture = DecodedPicture::open(bytes, *header);
         if (!_picture) {
             _setStatus(Failed);
             co_return;
@@ -198,12 +212,51 @@ void ItemImage::updatePolish()
     if (!pixels.isValid() || pixels.isEmpty())
         return; // not laid out yet; decoded once it has a size
     if (pixels == _picture->decodedFor()) return;
+    if (!_picture->animated() || _picture->frame().isNull()) {
+        // A still picture, and an animated one's first frame, are decoded on a
+        // worker thread, so scrolling a grid of large pictures never waits for
+        // one; the last size asked for wins. Later frames of an animation come
+        // from its movie, only while it plays.
+        if (pixels == _decoding) return;
+        _decoding = pixels;
+        _decodeStill(pixels, _generation);
+        return;
+    }
     if (!_picture->decode(pixels)) {
         _picture.reset();
         _setStatus(Failed);
         update();
         return;
     }
+    _setReady();
+}
+
+QCoro::Task<void> ItemImage::_decodeStill(QSize pixels, quint64 generation)
+{
+    QPointer<ItemImage> self(this);
+    std::function<QImage()> work = [bytes = _picture->bytes(), pixels, cancelled = _cancelled] {
+        return DecodedPicture::decodeStill(bytes, pixels, cancelled.get());
+    };
+    QImage image;
+    try {
+        image = co_await onWorkerThread(std::move(work), DecodedPicture::decodingPool());
+    } catch (...) {
+        // A failed decode is a null image, handled below.
+    }
+    if (!self || self->_generation != generation || !_picture) co_return;
+    if (_decoding != pixels) co_return; // a newer size was asked for meanwhile
+    _decoding = QSize();
+    if (image.isNull()) {
+        _setStatus(Failed);
+        update();
+        co_return;
+    }
+    _picture->setStill(std::move(image), pixels);
+    _setReady();
+}
+
+void ItemImage::_setReady()
+{
     _setStatus(Ready);
     // The deck tab is shown first, so the first picture ready is a deck card's.
     StartupTrace::mark(QStringLiteral("first-card-image"));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QUrl>
+#include <atomic>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -82,6 +83,8 @@ protected:
 
 private:
     QCoro::Task<void> _load(QUrl url, quint64 generation);
+    QCoro::Task<void> _decodeStill(QSize pixels, quint64 generation);
+    void _setReady();
     void _restart();
     void _cancelReply();
     void _setStatus(Status status);
@@ -101,6 +104,11 @@ private:
     quint64 _generation = 0;
     QPointer<QNetworkReply> _reply;
     std::unique_ptr<DecodedPicture> _picture;
+    // Set when the current picture is replaced or this item goes, so queued worker
+    // decodes for it are skipped.
+    std::shared_ptr<std::atomic_bool> _cancelled = std::make_shared<std::atomic_bool>(false);
+    // The size a still decode is running for; empty when none is.
+    QSize _decoding;
     bool _frameDirty = false;
     bool _wasPlaying = false;
     QPointer<QQuickWindow> _window;

@@ -64,6 +64,12 @@ QByteArray animatedWebp(const QList<QImage>& frames, int frameMs)
     return QByteArray("RIFF") + le(quint32(4 + chunks.size()), 4) + QByteArray("WEBP") + chunks;
 }
 
+// Lets a test run the polish step itself, several times between two frames.
+class PolishedImage : public ItemImage {
+public:
+    using ItemImage::updatePolish;
+};
+
 } // namespace
 
 class TestItemImage : public QObject {
@@ -219,6 +225,28 @@ private slots:
         QTRY_COMPARE(image->decodedSize(), QSize(100, 100));
         image->setSize({300, 300});
         QTRY_COMPARE(image->decodedSize(), QSize(300, 300));
+    }
+
+    // Decoding runs beside the window's thread; when the size changes again before
+    // a decode is back, the last size asked for is the one that stays.
+    void theLastSizeWinsWhileDecodesOverlap()
+    {
+        LoopbackServer& server = *_server;
+        server.on("GET", "/i/big.png",
+                  {200, encode(filled({1000, 1000}, Qt::green), "png"), "image/png"});
+        auto image = std::make_unique<PolishedImage>();
+        image->setParentItem(_window->contentItem());
+        image->setSize({100, 100});
+        image->setSource(QUrl(server.baseUrl() + "/i/big.png"));
+        QTRY_COMPARE(image->status(), ItemImage::Ready);
+        for (const int side : {600, 300, 800, 200}) {
+            image->setSize({qreal(side), qreal(side)});
+            image->updatePolish();
+        }
+        QTRY_COMPARE(image->decodedSize(), QSize(200, 200));
+        QTest::qWait(200);
+        QCOMPARE(image->decodedSize(), QSize(200, 200));
+        QCOMPARE(image->status(), ItemImage::Ready);
     }
 
     void playsAnAnimatedWebpOnlyWhileShown()

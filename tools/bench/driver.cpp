@@ -1,5 +1,6 @@
 #include "host_services.h"
 #include "main_window.h"
+#include "quib_app.h"
 #include "scenes.h"
 #include "startup_trace.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QApplication application(argc, argv);
     StartupTrace::mark(QStringLiteral("application"));
+    QuibApp::preload();
     application.setApplicationName(QStringLiteral("quib"));
     application.setOrganizationName(QStringLiteral("quib"));
     const QString scene = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("startup");

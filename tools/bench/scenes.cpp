@@ -83,7 +83,9 @@ void Scenes::_onFrame()
     // Frames keep coming until the quit is handled; a finished scene reports once.
     if (_done) return;
     const qint64 now = _clock.nsecsElapsed();
-    if (_measuring && _lastSwapNs >= 0) _frames.append(double(now - _lastSwapNs) / 1e6);
+    if (_measuring && _moved && _lastSwapNs >= 0)
+        _frames.append(double(now - _lastSwapNs) / 1e6);
+    _moved = false;
     _lastSwapNs = now;
     _step();
 }
@@ -131,6 +133,7 @@ void Scenes::_step()
             if (_phase == 1) {
                 if (y < bottom) {
                     grid->setProperty("contentY", std::min(bottom, y + scrollStep));
+                    _moved = true;
                     ++_steps;
                 } else if (log->hasMore()) {
                     if (!log->loading()) log->loadMoreLater();
@@ -140,6 +143,7 @@ void Scenes::_step()
                 }
             } else if (y > 0) {
                 grid->setProperty("contentY", std::max<qreal>(0, y - scrollStep));
+                _moved = true;
             } else {
                 Probes::report(QStringLiteral("scroll_rss_kib"), double(Probes::rssKiB()));
                 Probes::report(QStringLiteral("live_cells_max"), _maxLive);
@@ -164,6 +168,7 @@ void Scenes::_step()
             const int t = _steps % 40;
             const qreal dx = (t < 20 ? t : 40 - t) * dragReach / 20;
             QTest::mouseMove(_window, (_dragStart + QPointF(dx, dx / 8)).toPoint());
+            _moved = true;
             ++_steps;
         } else {
             QTest::mouseRelease(_window, Qt::LeftButton, {}, _dragStart.toPoint());

@@ -34,6 +34,9 @@ private:
     QElapsedTimer _clock;
     qint64 _lastSwapNs = -1;
     bool _measuring = false;
+    // Whether the last step moved something: only the frame that shows a move is
+    // timed, not the idle frames while a page of the log is on its way.
+    bool _moved = false;
     bool _done = false;
     QList<double> _frames;
     // Scene state.
