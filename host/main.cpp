@@ -3,7 +3,6 @@
 #include "host_services.h"
 #include "instance_channel.h"
 #include "main_window.h"
-#include "memory_tuning.h"
 #include "quib_app.h"
 
 #include <QApplication>
@@ -20,7 +19,6 @@ constexpr int launchShowDelayMs = 400;
 
 int main(int argc, char** argv)
 {
-    tuneMemoryAllocator();
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("quib"));
     application.setOrganizationName(QStringLiteral("quib"));

@@ -1,6 +1,5 @@
 #include "host_services.h"
 #include "main_window.h"
-#include "memory_tuning.h"
 #include "quib_app.h"
 #include "scenes.h"
 #include "startup_trace.h"
@@ -15,7 +14,6 @@ int main(int argc, char** argv)
     // One render thread-free loop and no idle delay before a requested frame, so a
     // frame's cost is the time between two swaps when frames are asked back to back.
     StartupTrace::mark(QStringLiteral("main"));
-    tuneMemoryAllocator();
     qputenv("QSG_RENDER_LOOP", "basic");
     qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QApplication application(argc, argv);

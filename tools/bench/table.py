@@ -63,9 +63,9 @@ def main():
             "≤ 60", lambda v, r: max(data[(p, "logscroll", "live_cells_max")]) <= 60)
         budget = "p99 ≤ 16.7 ms" if p == "offscreen" else "(offscreen only)"
         holds = (lambda v, r: v <= 16.7) if p == "offscreen" else (lambda v, r: True)
-        row("frame time, log scroll (p99 of all frames)", name, (p, "logscroll", "frame_ms"),
+        row("frame time, log scroll (p99 of the frames that show a move)", name, (p, "logscroll", "frame_ms"),
             "ms", budget, holds, agg="p99")
-        row("frame time, card drag (p99 of all frames)", name, (p, "drag", "frame_ms"), "ms",
+        row("frame time, card drag (p99 of the frames that show a move)", name, (p, "drag", "frame_ms"), "ms",
             budget, holds, agg="p99")
         row("CPU in 10 s hidden, after animated cards", name, (p, "hidden", "hidden_cpu_ms"),
             "ms", "≤ 50 ms", lambda v, r: v <= 50)
