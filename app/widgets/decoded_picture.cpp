@@ -4,6 +4,11 @@
 #include <QImageReader>
 #include <QMovie>
 #include <QThread>
+#include <QTimer>
+#include <cstdlib> // defines __GLIBC__ on glibc systems
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <QThreadPool>
 
 DecodedPicture::DecodedPicture(const QByteArray& bytes) : _bytes(bytes)
@@ -53,6 +58,25 @@ QThreadPool* DecodedPicture::decodingPool()
         return created;
     }();
     return pool;
+}
+
+void DecodedPicture::releaseScratchSoon()
+{
+#if defined(__GLIBC__)
+    // Decoding a large picture at a small size passes through full-size buffers.
+    // Once glibc has seen one such buffer freed it keeps later ones in the
+    // worker's heap, where their pages stay resident after use; trimming after a
+    // burst of decodes hands them back without slowing the decodes themselves.
+    static QTimer* quiet = [] {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [] { decodingPool()->start([] { malloc_trim(0); }); });
+        return timer;
+    }();
+    quiet->start();
+#endif
 }
 
 void DecodedPicture::warmUp()

@@ -38,6 +38,9 @@ public:
     // cores (at least one), so the window's thread always has a core of its own
     // however many pictures a fast scroll asks for.
     static QThreadPool* decodingPool();
+    // Asks for the decoders' scratch memory to go back to the system once decoding
+    // has been quiet for a moment. Call on the window's thread after each decode.
+    static void releaseScratchSoon();
     // Loads the image format plugins once, so the first picture does not pay for
     // it; meant to be started on a worker thread early.
     static void warmUp();

@@ -243,6 +243,7 @@ QCoro::Task<void> ItemImage::_decodeStill(QSize pixels, quint64 generation)
     } catch (...) {
         // A failed decode is a null image, handled below.
     }
+    DecodedPicture::releaseScratchSoon();
     if (!self || self->_generation != generation || !_picture) co_return;
     if (_decoding != pixels) co_return; // a newer size was asked for meanwhile
     _decoding = QSize();
