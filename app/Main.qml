@@ -31,6 +31,18 @@ Item {
         pages.close(page)
     }
 
+    // The deck is built with the window; the other three tabs right after its first
+    // frame (a stash of pictures would otherwise load them before the deck shows),
+    // or as soon as one is chosen, and from then on they are kept alive. A window
+    // that starts hidden (the tray's) gets them after a moment instead.
+    property bool _allTabs: false
+    Connections {
+        target: root.hostWindow
+        enabled: !root._allTabs
+        function onFrameSwapped() { root._allTabs = true }
+    }
+    Timer { running: !root._allTabs; interval: 300; onTriggered: root._allTabs = true }
+
     Component.onCompleted: { AppScope.shell = root; AppScope.messenger = messages }
     Component.onDestruction: { if (AppScope.shell === root) AppScope.shell = null; if (AppScope.messenger === messages) AppScope.messenger = null }
 
@@ -91,9 +103,27 @@ Item {
                 width: Math.max(0, Math.min(room, 520))
                 x: root.leftInset + (room - width) / 2
                 DeckScreen { objectName: "deckScreen"; anchors.fill: parent; visible: root.app.tab === 0; enabled: visible }
-                StashScreen { objectName: "stashScreen"; anchors.fill: parent; visible: root.app.tab === 1; enabled: visible }
-                PushScreen { objectName: "pushScreen"; anchors.fill: parent; visible: root.app.tab === 2; enabled: visible }
-                LogScreen { objectName: "logScreen"; anchors.fill: parent; visible: root.app.tab === 3; enabled: visible }
+                Loader {
+                    anchors.fill: parent
+                    active: root._allTabs || root.app.tab === 1
+                    sourceComponent: Component {
+                        StashScreen { objectName: "stashScreen"; visible: root.app.tab === 1; enabled: visible }
+                    }
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: root._allTabs || root.app.tab === 2
+                    sourceComponent: Component {
+                        PushScreen { objectName: "pushScreen"; visible: root.app.tab === 2; enabled: visible }
+                    }
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: root._allTabs || root.app.tab === 3
+                    sourceComponent: Component {
+                        LogScreen { objectName: "logScreen"; visible: root.app.tab === 3; enabled: visible }
+                    }
+                }
             }
             QuibTabBar {
                 id: tabBar

@@ -17,8 +17,6 @@
 #include <QGuiApplication>
 #include <QFont>
 #include <QMetaObject>
-#include <QFuture>
-#include <QPromise>
 #include <QQmlEngine>
 #include <QThreadPool>
 
@@ -122,35 +120,16 @@ QCoro::Task<void> QuibApp::_openItem(qint64 id)
 
 QUrl QuibApp::rootUrl() { return QUrl(QStringLiteral("qrc:/Quib/Main.qml")); }
 
-namespace {
-// The bundled fonts, registered by preload() on a worker and awaited by initQml().
-QFuture<void> fontsRegistered;
-
-void registerFonts()
-{
-    const QDir fonts(QStringLiteral(":/Quib/fonts"));
-    for (const QString& name : fonts.entryList(QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(name));
-}
-} // namespace
-
 void QuibApp::preload()
 {
     static bool started = false;
     if (started) return;
     started = true;
-    // Unpacking the fonts (WOFF2) and loading the image format plugins are the two
-    // slow steps before the first card shows; both run beside the window's set-up.
-    auto promise = std::make_shared<QPromise<void>>();
-    fontsRegistered = promise->future();
-    promise->start();
-    // One after the other: the window's thread needs the fonts first, and a third
-    // busy thread on a two-core machine would only slow it down.
-    QThreadPool::globalInstance()->start([promise] {
-        registerFonts();
-        promise->finish();
-        DecodedPicture::warmUp();
-    });
+    // The first picture would otherwise load the image format plugins on the way to
+    // the first card; they load beside the window's set-up instead. (The fonts stay
+    // on the window's thread: a start-up that registered them on a worker while the
+    // window set up its default font hung once, under load, before its first frame.)
+    QThreadPool::globalInstance()->start([] { DecodedPicture::warmUp(); });
 }
 
 void QuibApp::initQml(QQmlEngine* engine)
@@ -160,9 +139,9 @@ void QuibApp::initQml(QQmlEngine* engine)
         registered = true;
         qml_register_types_Quib();
         preload();
-        // Texts take their measures when they are made, so the faces must be known
-        // before any QML is; by now the worker is normally done or nearly so.
-        fontsRegistered.waitForFinished();
+        const QDir fonts(QStringLiteral(":/Quib/fonts"));
+        for (const QString& name : fonts.entryList(QDir::Files))
+            QFontDatabase::addApplicationFont(fonts.filePath(name));
         // Any text that names no family of its own (a control's default, a stray
         // label) still reads in the body face rather than the system's sans.
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

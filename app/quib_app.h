@@ -54,9 +54,9 @@ public:
     // Registers the QML module "Quib" with an engine (types and import path) and loads
     // the bundled fonts. Call once per engine before loading any Quib QML.
     static void initQml(QQmlEngine* engine);
-    // Starts the slow, window-independent parts of start-up on worker threads (the
-    // bundled fonts, the image format plugins). Call right after the application
-    // object exists; initQml() calls it too and waits for the fonts.
+    // Starts the slow, window-independent parts of start-up on a worker thread (the
+    // image format plugins). Call right after the application object exists;
+    // initQml() calls it too.
     static void preload();
 
 signals:

@@ -26,8 +26,8 @@ Item {
             log.loadMoreLater()
     }
 
-    // The log is asked for its first page right after the first frame, whether or not
-    // this tab is shown: the root builds every tab at start-up.
+    // The log is asked for its first page as soon as this tab exists (the root builds
+    // it right after the first frame), whether or not it is shown.
     Component.onCompleted: Qt.callLater(() => {
         if (screen.log && screen.log.isEmpty)
             screen.log.loadMoreLater()

@@ -50,6 +50,8 @@ class TestLogScreen : public QObject {
     }
     void scrollToEnd()
     {
+        // A layout queued by the last change runs first, so the end is the real one.
+        QTest::qWait(0);
         const double end =
             std::max(0.0, _grid->property("contentHeight").toDouble() - _grid->height());
         // Nudged first so the move is seen even when the end has not moved.
