@@ -20,6 +20,9 @@ constexpr int sceneTimeoutMs = 120000;
 constexpr int idleSettleMs = 1500;
 constexpr int animateMs = 2000;
 constexpr int hiddenMs = 10000;
+// The drag starts once start-up has settled (the other tabs built, the log's first
+// page in): it measures dragging, not the tail of start-up.
+constexpr int dragSettleMs = 1000;
 
 void collect(QQuickItem* item, QList<QQuickItem*>* out)
 {
@@ -156,7 +159,7 @@ void Scenes::_step()
     }
     if (_scene == QLatin1String("drag")) {
         if (_phase == 0) {
-            QQuickItem* card = _readyCardImage();
+            QQuickItem* card = _clock.elapsed() >= dragSettleMs ? _readyCardImage() : nullptr;
             if (card) {
                 _dragStart = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
                 QTest::mousePress(_window, Qt::LeftButton, {}, _dragStart.toPoint());
