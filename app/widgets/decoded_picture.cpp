@@ -4,12 +4,12 @@
 #include <QImageReader>
 #include <QMovie>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdlib> // defines __GLIBC__ on glibc systems
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <QThreadPool>
 
 DecodedPicture::DecodedPicture(const QByteArray& bytes) : _bytes(bytes)
 {
@@ -97,13 +97,6 @@ void DecodedPicture::warmUp()
         if (const std::optional<Header> header = readHeader(sample))
             decodeStill(sample, header->size);
     }
-}
-
-std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes)
-{
-    const std::optional<Header> header = readHeader(bytes);
-    if (!header) return nullptr;
-    return open(bytes, *header);
 }
 
 std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes,

@@ -45,9 +45,8 @@ public:
     // it; meant to be started on a worker thread early.
     static void warmUp();
 
-    // Null when the bytes are not a picture that can be read.
-    static std::unique_ptr<DecodedPicture> open(const QByteArray& bytes);
-    // The same from a header read earlier (on a worker thread).
+    // The picture for bytes whose header was read (readHeader); null when an
+    // animated one cannot be played.
     static std::unique_ptr<DecodedPicture> open(const QByteArray& bytes, const Header& header);
     ~DecodedPicture() override;
 
