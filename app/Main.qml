@@ -42,6 +42,11 @@ Item {
         function onFrameSwapped() { root._allTabs = true }
     }
     Timer { running: !root._allTabs; interval: 300; onTriggered: root._allTabs = true }
+    component LazyTab: Loader {
+        required property int tab
+        anchors.fill: parent
+        active: root._allTabs || root.app.tab === tab
+    }
 
     Component.onCompleted: { AppScope.shell = root; AppScope.messenger = messages }
     Component.onDestruction: { if (AppScope.shell === root) AppScope.shell = null; if (AppScope.messenger === messages) AppScope.messenger = null }
@@ -103,23 +108,20 @@ Item {
                 width: Math.max(0, Math.min(room, 520))
                 x: root.leftInset + (room - width) / 2
                 DeckScreen { objectName: "deckScreen"; anchors.fill: parent; visible: root.app.tab === 0; enabled: visible }
-                Loader {
-                    anchors.fill: parent
-                    active: root._allTabs || root.app.tab === 1
+                LazyTab {
+                    tab: 1
                     sourceComponent: Component {
                         StashScreen { objectName: "stashScreen"; visible: root.app.tab === 1; enabled: visible }
                     }
                 }
-                Loader {
-                    anchors.fill: parent
-                    active: root._allTabs || root.app.tab === 2
+                LazyTab {
+                    tab: 2
                     sourceComponent: Component {
                         PushScreen { objectName: "pushScreen"; visible: root.app.tab === 2; enabled: visible }
                     }
                 }
-                Loader {
-                    anchors.fill: parent
-                    active: root._allTabs || root.app.tab === 3
+                LazyTab {
+                    tab: 3
                     sourceComponent: Component {
                         LogScreen { objectName: "logScreen"; visible: root.app.tab === 3; enabled: visible }
                     }

@@ -16,8 +16,8 @@ template <typename T> struct WorkerOutcome {
     std::exception_ptr error;
 };
 
-// Runs `work` on `pool` (the global thread pool when none is given); the awaiting coroutine resumes on its own
-// thread, with the value or the exception of the work. The work must own
+// Runs `work` on `pool` (the global thread pool when none is given); the awaiting
+// coroutine resumes on its own thread, with the value or the exception of the work. The work must own
 // everything it touches (capture values, never `this`): the object that started
 // it may be gone by the time it ends, and the awaiting coroutine is the one to
 // find that out.

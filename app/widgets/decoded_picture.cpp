@@ -125,25 +125,19 @@ int DecodedPicture::currentFrame() const
     return _movie ? _movie->currentFrameNumber() : 0;
 }
 
-bool DecodedPicture::decode(QSize pixels)
+bool DecodedPicture::rescale(QSize pixels)
 {
-    if (!pixels.isValid() || pixels.isEmpty()) return false;
+    if (!_movie || !pixels.isValid() || pixels.isEmpty()) return false;
     if (pixels == _decodedFor && !_frame.isNull()) return true;
-    if (_movie) {
-        // A new size applies from the next frame on; jump to the first frame so
-        // the picture is never drawn at a stale size for long.
-        _movie->setScaledSize(pixels);
-        _decodedFor = pixels;
-        if (_movie->state() == QMovie::NotRunning || _frame.isNull()) {
-            if (!_movie->jumpToFrame(0) && _frame.isNull()) return false;
-            _takeMovieFrame();
-        }
-        return !_frame.isNull();
+    // A new size applies from the next frame on; a movie that is not running jumps
+    // to its first frame so the picture is never drawn at a stale size for long.
+    _movie->setScaledSize(pixels);
+    _decodedFor = pixels;
+    if (_movie->state() == QMovie::NotRunning || _frame.isNull()) {
+        if (!_movie->jumpToFrame(0) && _frame.isNull()) return false;
+        _takeMovieFrame();
     }
-    QImage image = decodeStill(_bytes, pixels);
-    if (image.isNull()) return false;
-    setStill(std::move(image), pixels);
-    return true;
+    return !_frame.isNull();
 }
 
 void DecodedPicture::setStill(QImage image, QSize pixels)

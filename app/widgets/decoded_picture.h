@@ -55,9 +55,9 @@ public:
     bool animated() const { return _movie != nullptr; }
     int frameCount() const;
     int currentFrame() const;
-    // Decodes again when `pixels` differs from the size decoded last. Returns false
-    // when the picture cannot be decoded at all.
-    bool decode(QSize pixels);
+    // An animated picture shown at a new size: later frames come at `pixels`.
+    // Returns false when it is not animated or its frames cannot be decoded.
+    bool rescale(QSize pixels);
     // Takes a picture decoded elsewhere (decodeStill) for `pixels`: a still
     // picture, or an animated one's first frame (later frames follow at that size).
     void setStill(QImage image, QSize pixels);

@@ -222,7 +222,7 @@ void ItemImage::updatePolish()
         _decodeStill(pixels, _generation);
         return;
     }
-    if (!_picture->decode(pixels)) {
+    if (!_picture->rescale(pixels)) {
         _picture.reset();
         _setStatus(Failed);
         update();
