@@ -1,10 +1,10 @@
+#include "util/startup_trace.h"
 #include "app_delegate.h"
 #include "host_services.h"
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
 #include "main_window.h"
 #include "quib_app.h"
-#include "startup_trace.h"
 
 #include <QApplication>
 #include <QQmlEngine>
