@@ -1,5 +1,7 @@
 #include "instance_channel.h"
 
+#include "models/web_address.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -60,8 +62,9 @@ bool InstanceChannel::listen()
 std::optional<QUrl> InstanceChannel::parseLink(const QString& text)
 {
     if (text.isEmpty() || text.size() > maxMessage) return std::nullopt;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative()) return std::nullopt;
+    // Browsers open links with a "|", a blank or braces in the query; so do we.
+    const QUrl url = WebAddress::parse(text);
+    if (url.isEmpty()) return std::nullopt;
     return url;
 }
 
