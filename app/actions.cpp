@@ -1,7 +1,7 @@
 #include "actions.h"
 
 #include "app_scope.h"
-#include "models/web_address.h"
+#include "records/web_address.h"
 #include "platform/platform.h"
 #include "service_config.h"
 #include "state/stash_store.h"

@@ -1,7 +1,7 @@
 #include "deep_links.h"
 
-#include "models/failure.h"
-#include "models/web_address.h"
+#include "records/failure.h"
+#include "records/web_address.h"
 #include "platform/platform.h"
 #include "service_config.h"
 

@@ -1,6 +1,6 @@
 #include "instance_channel.h"
 
-#include "models/web_address.h"
+#include "records/web_address.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "startup_trace.h"
+#include "util/startup_trace.h"
 #include "app_delegate.h"
 #include "host_services.h"
 #include "instance_channel.h"

@@ -1,9 +1,9 @@
-#include "startup_trace.h"
+#include "util/startup_trace.h"
 #include "item_image.h"
 
-#include "api/worker_task.h"
+#include "util/worker_task.h"
 #include "decoded_picture.h"
-#include "models/web_address.h"
+#include "records/web_address.h"
 #include "platform/platform.h"
 
 #include <QCoroNetworkReply>

@@ -22,10 +22,10 @@ e2e_fail() {
   exit 1
 }
 
-# Ends the test as passed, saying what was not checked and why.
+# Ends the test as skipped (CTest reads exit code 77 so), saying what was not checked and why.
 e2e_skip() {
   echo "SKIP: $*"
-  exit 0
+  exit 77
 }
 
 e2e_note() { echo "-- $*"; }

@@ -1,4 +1,4 @@
-#include "screens/push_file.h"
+#include "state/push_file.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "models/web_address.h"
+#include "records/web_address.h"
 
 namespace WebAddress {
 
