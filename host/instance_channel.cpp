@@ -1,5 +1,7 @@
 #include "instance_channel.h"
 
+#include "records/web_address.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -152,8 +154,9 @@ InstanceChannel::Forward InstanceChannel::forward(const QString& socketPath, con
 std::optional<QUrl> InstanceChannel::parseLink(const QString& text)
 {
     if (text.isEmpty() || text.size() > maxMessage) return std::nullopt;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative()) return std::nullopt;
+    // Browsers open links with a "|", a blank or braces in the query; so do we.
+    const QUrl url = WebAddress::parse(text);
+    if (url.isEmpty()) return std::nullopt;
     return url;
 }
 

@@ -3,6 +3,7 @@
 
 #include "util/worker_task.h"
 #include "decoded_picture.h"
+#include "records/web_address.h"
 #include "platform/platform.h"
 
 #include <QCoroNetworkReply>
@@ -145,7 +146,9 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
     try {
         ImageNetwork* network = Platform::imageNetwork();
         QNetworkAccessManager* manager = network ? network->manager() : nullptr;
-        if (!manager) {
+        // Picture addresses come from replies anyone can post to; the access manager
+        // would read file: and qrc: addresses from this machine.
+        if (!manager || !WebAddress::isWeb(url)) {
             _setStatus(Failed);
             co_return;
         }

@@ -1,3 +1,4 @@
+#include "deep_links.h"
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
 #include "local_deep_link_source.h"
@@ -242,6 +243,12 @@ private slots:
         QTest::addColumn<QString>("link"); // empty: no link delivered
         QTest::newRow("a link") << QStringLiteral("quib://quib.app/i/42")
                                 << QStringLiteral("quib://quib.app/i/42");
+        // Browsers open these; a strict parse would refuse them before the host is read.
+        QTest::newRow("a bar in the query") << QStringLiteral("https://quib.app/i/42?a|b")
+                                            << QStringLiteral("https://quib.app/i/42?a%7Cb");
+        QTest::newRow("a blank and braces")
+            << QStringLiteral("https://quib.app/i/42?q=a b#{top}")
+            << QStringLiteral("https://quib.app/i/42?q=a%20b#%7Btop%7D");
         QTest::newRow("no link: reopen") << QString() << QString();
         QTest::newRow("not a link: reopen only") << QStringLiteral("just words") << QString();
         QTest::newRow("relative: reopen only") << QStringLiteral("/i/42") << QString();
@@ -263,7 +270,10 @@ private slots:
             QCOMPARE(reopens.size(), 1);
         } else {
             QCOMPARE(links.size(), 1);
-            QCOMPARE(links.first().first().toUrl(), QUrl(link));
+            const QUrl received = links.first().first().toUrl();
+            QCOMPARE(received, QUrl(link));
+            QCOMPARE(DeepLinks::itemId(received, QStringLiteral("quib.app")),
+                     std::optional<qint64>(42));
         }
     }
 
