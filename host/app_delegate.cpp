@@ -1,6 +1,7 @@
 #include "app_delegate.h"
 
 #include "status_icon.h"
+#include "util/startup_trace.h"
 #include "window_placement.h"
 
 #include <QAction>
@@ -91,6 +92,7 @@ void AppDelegate::toggleWindow()
 void AppDelegate::showWindow()
 {
     if (!_window) return;
+    StartupTrace::mark(QStringLiteral("window-shown"));
     _sinceDeactivationHide.invalidate();
     // A window already up keeps its place; only a hidden one drops under the icon.
     if (!_window->isVisible()) positionUnderStatusItem(_window);

@@ -76,7 +76,12 @@ void StartupTrace::mark(const QString& event)
 
 void StartupTrace::watchWindow(QQuickWindow* window)
 {
-    if (!window || !enabled()) return;
+    markNextFrame(window, QStringLiteral("first-frame"));
+}
+
+void StartupTrace::markNextFrame(QQuickWindow* window, const QString& event)
+{
+    if (!window || !enabled() || trace().seen.contains(event)) return;
     // frameSwapped comes from the render thread with the threaded loop, queued to the
     // window's thread; several may be queued before the first is handled. The
     // watcher is the connection's context: once it is gone, Qt drops the calls still
@@ -84,8 +89,8 @@ void StartupTrace::watchWindow(QQuickWindow* window)
     auto* watcher = new QObject(window);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, watcher,
-        [watcher] {
-            StartupTrace::mark(QStringLiteral("first-frame"));
+        [watcher, event] {
+            StartupTrace::mark(event);
             watcher->deleteLater();
         },
         Qt::QueuedConnection);

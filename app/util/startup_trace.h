@@ -20,6 +20,10 @@ void mark(const QString& event);
 // Records "first-frame" when `window` first swaps its buffers.
 void watchWindow(QQuickWindow* window);
 
+// Records `event` when `window` next swaps its buffers: the first frame that can
+// show a change made now. Nothing when the event was recorded already.
+void markNextFrame(QQuickWindow* window, const QString& event);
+
 // Milliseconds since the process started, by the same clock as the lines.
 double sinceStartMs();
 

@@ -1,10 +1,10 @@
-#include "util/startup_trace.h"
 #include "item_image.h"
+#include "util/startup_trace.h"
 
-#include "util/worker_task.h"
 #include "decoded_picture.h"
-#include "records/web_address.h"
 #include "platform/platform.h"
+#include "records/web_address.h"
+#include "util/worker_task.h"
 
 #include <QCoroNetworkReply>
 #include <QJSValue>
@@ -262,8 +262,9 @@ QCoro::Task<void> ItemImage::_decodeStill(QSize pixels, quint64 generation)
 void ItemImage::_setReady()
 {
     _setStatus(Ready);
-    // The deck tab is shown first, so the first picture ready is a deck card's.
-    StartupTrace::mark(QStringLiteral("first-card-image"));
+    // The deck tab is shown first, so the first picture ready is a deck card's; it
+    // is on screen with the next frame.
+    StartupTrace::markNextFrame(window(), QStringLiteral("first-card-image"));
     _updatePlaying();
 }
 

@@ -46,6 +46,28 @@ private slots:
         QVERIFY2(written.first().startsWith(QStringLiteral("first-frame ")),
                  qPrintable(written.first()));
     }
+
+    // A picture made ready now is on screen with the next swap, not before: the mark
+    // waits for it, and a later picture (asked after the line was written) adds none.
+    void aMarkForTheNextFrameWaitsForTheSwap()
+    {
+        QQuickWindow window;
+        const qsizetype before = lines().size();
+        StartupTrace::markNextFrame(&window, QStringLiteral("first-card-image"));
+        QTest::qWait(20);
+        QCOMPARE(lines().size(), before); // no swap yet, no line
+
+        emit window.frameSwapped();
+        emit window.frameSwapped();
+        QTRY_COMPARE(lines().size(), before + 1);
+        QVERIFY2(lines().last().startsWith(QStringLiteral("first-card-image ")),
+                 qPrintable(lines().last()));
+
+        StartupTrace::markNextFrame(&window, QStringLiteral("first-card-image"));
+        emit window.frameSwapped();
+        QTest::qWait(20);
+        QCOMPARE(lines().size(), before + 1);
+    }
 };
 
 QTEST_MAIN(TestStartupTrace)
