@@ -31,21 +31,26 @@ Item {
         pages.close(page)
     }
 
-    // The deck is built with the window; the other three tabs right after its first
-    // frame (a stash of pictures would otherwise load them before the deck shows),
-    // or as soon as one is chosen, and from then on they are kept alive. A window
-    // that starts hidden (the tray's) gets them after a moment instead.
-    property bool _allTabs: false
+    // The deck is built with the window; each other tab when it is first chosen,
+    // and from then on it is kept alive, so switching back finds it as it was left.
+    // The log's first page is still asked for right after the first frame (or a
+    // moment after start for a window that starts hidden, the tray's), so the log
+    // is filled by the time it is opened.
+    property bool _started: false
+    on_StartedChanged: if (AppScope.log && AppScope.log.isEmpty) AppScope.log.loadMoreLater()
     Connections {
         target: root.hostWindow
-        enabled: !root._allTabs
-        function onFrameSwapped() { root._allTabs = true }
+        enabled: !root._started
+        function onFrameSwapped() { root._started = true }
     }
-    Timer { running: !root._allTabs; interval: 300; onTriggered: root._allTabs = true }
+    Timer { running: !root._started; interval: 300; onTriggered: root._started = true }
     component LazyTab: Loader {
         required property int tab
+        readonly property bool _chosen: root.app.tab === tab
         anchors.fill: parent
-        active: root._allTabs || root.app.tab === tab
+        active: false
+        on_ChosenChanged: if (_chosen) active = true
+        Component.onCompleted: if (_chosen) active = true
     }
 
     Component.onCompleted: { AppScope.shell = root; AppScope.messenger = messages }

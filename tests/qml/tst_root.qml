@@ -30,18 +30,40 @@ TestCase {
         const root = createTemporaryObject(rootComponent, testCase)
         waitForRendering(root)
         const names = ["deckScreen", "stashScreen", "pushScreen", "logScreen"]
-        const screens = names.map(name => findChild(root, name))
         const tabs = ["QUIB", "STASH", "PUSH", "LOG"]
-        for (let shown = 3; shown >= 0; --shown) {
+        // The deck is there from the start; the others are built when first chosen.
+        const screens = names.map(name => findChild(root, name))
+        verify(screens[0])
+        for (let i = 1; i < 4; ++i)
+            compare(screens[i], null, names[i])
+        for (const shown of [3, 1, 2, 0, 3, 1]) {
             mouseClick(findChild(root, "tab" + tabs[shown]))
             compare(testApp.tab, shown)
+            if (!screens[shown])
+                screens[shown] = findChild(root, names[shown])
+            verify(screens[shown], names[shown])
             for (let i = 0; i < 4; ++i) {
+                if (!screens[i])
+                    continue
                 compare(screens[i].visible, i === shown, names[i])
                 compare(screens[i].enabled, i === shown, names[i])
                 // Created once: switching keeps the very same screens alive.
                 compare(findChild(root, names[i]), screens[i])
             }
         }
+    }
+
+    SignalSpy { id: logChanges; signalName: "changed" }
+
+    // The log is not built until chosen, yet its first page is asked for right after
+    // the first frame, so it is filled by the time it is opened.
+    function test_theLogsFirstPageIsAskedForAfterTheFirstFrame() {
+        logChanges.target = AppScope.log
+        logChanges.clear()
+        const root = createTemporaryObject(rootComponent, testCase)
+        waitForRendering(root)
+        tryVerify(() => logChanges.count > 0)
+        compare(findChild(root, "logScreen"), null)
     }
 
     function test_wideWindow() {
