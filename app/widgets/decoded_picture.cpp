@@ -6,20 +6,35 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib> // defines __GLIBC__ on glibc systems
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+namespace {
+// The bytes all animations' kept frames may take together; pictures live on the
+// window's thread only.
+qint64& keptFrameBytes()
+{
+    static qint64 bytes = 0;
+    return bytes;
+}
+} // namespace
+
 DecodedPicture::DecodedPicture(const QByteArray& bytes) : _bytes(bytes)
 {
     _buffer.setData(_bytes);
+    _tick.setSingleShot(true);
+    _tick.setTimerType(Qt::PreciseTimer);
+    connect(&_tick, &QTimer::timeout, this, &DecodedPicture::_advance);
 }
 
 DecodedPicture::~DecodedPicture()
 {
     // The movie reads from the buffer; it has to go first.
     _movie.reset();
+    keptFrameBytes() -= _keptBytes;
 }
 
 std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArray& bytes)
@@ -84,8 +99,8 @@ void DecodedPicture::warmUp()
     // Finding the reader for a picture's bytes loads the format plugins one by one
     // until one claims them; a tiny picture of each format the service serves
     // leaves every one of them loaded.
-    QList<QByteArray> samples = {QByteArray::fromBase64(
-        "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")};
+    QList<QByteArray> samples = {
+        QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")};
     QImage pixel(1, 1, QImage::Format_RGB32);
     pixel.fill(Qt::black);
     for (const char* format : {"png", "jpeg", "webp"}) {
@@ -99,20 +114,37 @@ void DecodedPicture::warmUp()
     }
 }
 
-std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes,
-                                                     const Header& header)
+std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes, const Header& header)
 {
     std::unique_ptr<DecodedPicture> picture(new DecodedPicture(bytes));
     picture->_sourceSize = header.size;
     if (header.animated) {
         picture->_buffer.open(QIODevice::ReadOnly);
-        picture->_movie = std::make_unique<QMovie>(&picture->_buffer, QByteArray(), nullptr);
+        picture->_resizeMovie(header.size);
         if (!picture->_movie->isValid()) return nullptr;
-        picture->_movie->setCacheMode(QMovie::CacheNone);
-        QObject::connect(picture->_movie.get(), &QMovie::frameChanged, picture.get(),
-                         [p = picture.get()] { p->_takeMovieFrame(); });
     }
     return picture;
+}
+
+void DecodedPicture::_resizeMovie(QSize pixels)
+{
+    _movie.reset();
+    _buffer.seek(0);
+    _movie = std::make_unique<QMovie>(&_buffer, QByteArray(), nullptr);
+    _movie->setScaledSize(pixels);
+    _movieSize = pixels;
+    _loopsPlayed = 0;
+    keptFrameBytes() -= _keptBytes;
+    _keptBytes = 0;
+    const qint64 need =
+        qint64(pixels.width()) * pixels.height() * 4 * std::max(1, _movie->frameCount());
+    const bool keep = need <= frameCacheBytes && keptFrameBytes() + need <= allFrameCachesBytes;
+    if (keep) {
+        _keptBytes = need;
+        keptFrameBytes() += need;
+    }
+    _movie->setCacheMode(keep ? QMovie::CacheAll : QMovie::CacheNone);
+    connect(_movie.get(), &QMovie::frameChanged, this, &DecodedPicture::_takeMovieFrame);
 }
 
 int DecodedPicture::frameCount() const
@@ -122,27 +154,27 @@ int DecodedPicture::frameCount() const
 
 int DecodedPicture::currentFrame() const
 {
-    return _movie ? _movie->currentFrameNumber() : 0;
+    return _movie ? std::max(0, _movie->currentFrameNumber()) : 0;
 }
 
 bool DecodedPicture::rescale(QSize pixels)
 {
     if (!_movie || !pixels.isValid() || pixels.isEmpty()) return false;
     if (pixels == _decodedFor && !_frame.isNull()) return true;
-    // A new size applies from the next frame on; a movie that is not running jumps
-    // to its first frame so the picture is never drawn at a stale size for long.
-    _movie->setScaledSize(pixels);
+    // A new size starts the movie again from its first frame, so the picture is
+    // never drawn at a stale size.
+    _resizeMovie(pixels);
     _decodedFor = pixels;
-    if (_movie->state() == QMovie::NotRunning || _frame.isNull()) {
-        if (!_movie->jumpToFrame(0) && _frame.isNull()) return false;
-        _takeMovieFrame();
-    }
+    if (!_movie->jumpToFrame(0) && _frame.isNull()) return false;
+    _takeMovieFrame();
+    if (_playing) _scheduleNext();
     return !_frame.isNull();
 }
 
 void DecodedPicture::setStill(QImage image, QSize pixels)
 {
-    if (_movie) _movie->setScaledSize(pixels);
+    // An animation's first frame, decoded elsewhere: the movie goes on from there.
+    if (_movie && pixels != _movieSize) _resizeMovie(pixels);
     _frame = std::move(image);
     _decodedFor = pixels;
     emit frameChanged();
@@ -152,14 +184,37 @@ void DecodedPicture::setPlaying(bool playing)
 {
     if (!_movie || playing == _playing) return;
     _playing = playing;
-    if (playing) {
-        if (_movie->state() == QMovie::Paused)
-            _movie->setPaused(false);
-        else
-            _movie->start();
-    } else if (_movie->state() == QMovie::Running) {
-        _movie->setPaused(true);
+    if (playing)
+        _scheduleNext();
+    else
+        _tick.stop();
+}
+
+void DecodedPicture::_scheduleNext()
+{
+    int delay = _movie->nextFrameDelay();
+    // A delay of 0 or 10 ms is an old way of saying "as fast as you can"; drawn
+    // that fast it would cost a whole core, so it is shown at 10 frames a second.
+    if (delay <= 10) delay = 100;
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    _tick.start(int(delay - now % delay));
+}
+
+void DecodedPicture::_advance()
+{
+    if (!_playing || !_movie) return;
+    // The first frame came from the worker; the movie takes over after it.
+    const int next = std::max(0, _movie->currentFrameNumber()) + 1;
+    const int count = _movie->frameCount();
+    const bool wraps = (count > 0 && next >= count) || !_movie->jumpToFrame(next);
+    if (wraps) {
+        const int loops = _movie->loopCount();
+        if (loops >= 0 && ++_loopsPlayed > loops) return; // played as often as it asks
+        if (!_movie->jumpToFrame(0)) return;
     }
+    _scheduleNext();
 }
 
 void DecodedPicture::_takeMovieFrame()

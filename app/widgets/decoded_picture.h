@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -14,8 +15,14 @@ class QThreadPool;
 
 // One downloaded picture, decoded only at the pixel size it is shown at. A still
 // picture keeps just its current decoded image; an animated GIF or WebP plays
-// through a QMovie over the encoded bytes, so only the current frame exists as
-// pixels. The encoded bytes are kept so a resize can decode again at the new size.
+// through a QMovie over the encoded bytes. A short animation keeps its frames at the
+// shown size once decoded, so each loop after the first decodes nothing; a long one
+// keeps only the current frame. The encoded bytes are kept so a resize can decode
+// again at the new size.
+//
+// Frames change on the steady clock's multiples of their delay, not on a timer of
+// their own started whenever the picture arrived: pictures with the same pace
+// change together and the window draws once for all of them.
 //
 // Reading the header and decoding a still picture are plain functions over the
 // bytes, so they can run on a worker thread; the object itself (and its movie)
@@ -44,6 +51,12 @@ public:
     // Loads the image format plugins once, so the first picture does not pay for
     // it; meant to be started on a worker thread early.
     static void warmUp();
+    // How many bytes of decoded frames one animation, and all of them together,
+    // may keep to loop without decoding again; an animation that would need more
+    // decodes each frame as it comes. A screen of tiles fits; a log full of
+    // animations does not grow the program without bound.
+    static constexpr qint64 frameCacheBytes = 4 * 1024 * 1024;
+    static constexpr qint64 allFrameCachesBytes = 12 * 1024 * 1024;
 
     // The picture for bytes whose header was read (readHeader); null when an
     // animated one cannot be played.
@@ -73,6 +86,10 @@ signals:
 private:
     explicit DecodedPicture(const QByteArray& bytes);
     void _takeMovieFrame();
+    // A fresh movie for frames at `pixels`, so no frame kept at another size shows.
+    void _resizeMovie(QSize pixels);
+    void _advance();
+    void _scheduleNext();
 
     QByteArray _bytes;
     QBuffer _buffer;
@@ -80,5 +97,10 @@ private:
     std::unique_ptr<QMovie> _movie;
     QImage _frame;
     QSize _decodedFor;
+    QSize _movieSize;
+    // Bytes this picture's kept frames may take, counted against all pictures'.
+    qint64 _keptBytes = 0;
+    QTimer _tick;
+    int _loopsPlayed = 0;
     bool _playing = false;
 };

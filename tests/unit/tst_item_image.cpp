@@ -303,6 +303,31 @@ private slots:
         QTRY_VERIFY(image->playing());
     }
 
+    // After its last frame an animation starts over and keeps going, whether its
+    // frames are kept for the next round or decoded again each time.
+    void anAnimationGoesRoundAgain_data()
+    {
+        QTest::addColumn<QSize>("frameSize");
+        QTest::newRow("frames kept") << QSize(40, 20);
+        // Too many bytes to keep: every frame is decoded as it comes.
+        QTest::newRow("frames decoded each round") << QSize(1200, 900);
+    }
+    void anAnimationGoesRoundAgain()
+    {
+        QFETCH(QSize, frameSize);
+        const QList<QImage> frames = {filled(frameSize, Qt::red), filled(frameSize, Qt::green),
+                                      filled(frameSize, Qt::blue)};
+        LoopbackServer& server = *_server;
+        server.on("GET", "/i/anim.webp", {200, animatedWebp(frames, 30), "image/webp"});
+        std::unique_ptr<ItemImage> image(
+            place(QUrl(server.baseUrl() + "/i/anim.webp"), QSizeF(frameSize)));
+        QTRY_COMPARE(image->status(), ItemImage::Ready);
+        QTRY_COMPARE(image->currentFrame(), 2);
+        QTRY_COMPARE(image->currentFrame(), 0);
+        QTRY_COMPARE(image->currentFrame(), 1);
+        QCOMPARE(image->decodedSize(), frameSize);
+    }
+
     void aStillWebpIsNotAnimated()
     {
         LoopbackServer& server = *_server;
