@@ -1,10 +1,10 @@
-#include "util/startup_trace.h"
 #include "app_delegate.h"
 #include "host_services.h"
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
 #include "main_window.h"
 #include "quib_app.h"
+#include "util/startup_trace.h"
 
 #include <QApplication>
 #include <QQmlEngine>
@@ -21,6 +21,7 @@ constexpr int launchShowDelayMs = 400;
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    StartupTrace::mark(QStringLiteral("application"));
     application.setApplicationName(QStringLiteral("quib"));
     application.setOrganizationName(QStringLiteral("quib"));
     application.setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 
 #include "host_services.h"
 #include "quib_app.h"
+#include "util/startup_trace.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -46,8 +47,6 @@ MainWindow::MainWindow(HostServices* services, bool panel, QSettings* settings)
     }
     _app = std::make_unique<QuibApp>();
     QuibApp::initQml(engine());
-    setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(_app.get())}});
-    setSource(QuibApp::rootUrl());
 
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(saveDelayMs);
@@ -66,7 +65,14 @@ MainWindow::~MainWindow()
 
 void MainWindow::start()
 {
+    if (rootObject()) return;
+    // The first requests (the deck's cards, the stash) go out before the view is
+    // built, so the service answers while the window's thread builds it; their
+    // replies are handled once the event loop runs, when the view exists.
     _app->start();
+    setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(_app.get())}});
+    setSource(QuibApp::rootUrl());
+    StartupTrace::mark(QStringLiteral("root-view"));
 }
 
 bool MainWindow::somethingOpenOverTabs() const

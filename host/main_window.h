@@ -20,14 +20,15 @@ public:
     static constexpr int minimumWidth = 360;
     static constexpr int minimumHeight = 680;
 
-    // Registers `services` with the app library, then creates the app root and
-    // loads its view. `panel`: a frameless window without a taskbar entry (tray
+    // Registers `services` with the app library and creates the app root; the view
+    // is built by start(). `panel`: a frameless window without a taskbar entry (tray
     // mode); otherwise an ordinary window. `settings` null: the user's QSettings.
     MainWindow(HostServices* services, bool panel, QSettings* settings = nullptr);
     ~MainWindow() override;
 
-    // Starts the app library (stash, deck, deep links). Call once, after the
-    // delegate is in place so a launching link can show the window.
+    // Starts the app library (stash, deck, deep links), then builds the root view.
+    // Call once, after the delegate is in place so a launching link can show the
+    // window; later calls do nothing.
     void start();
 
     QuibApp* app() const { return _app.get(); }
