@@ -26,7 +26,6 @@ int main(int argc, char** argv)
     HostServices services(std::nullopt);
     StartupTrace::mark(QStringLiteral("host-services"));
     MainWindow window(&services, false);
-    StartupTrace::mark(QStringLiteral("root-view"));
     StartupTrace::watchWindow(&window);
     Scenes scenes(&window, scene);
     scenes.begin();

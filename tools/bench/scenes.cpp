@@ -3,13 +3,14 @@
 #include "main_window.h"
 #include "probes.h"
 #include "quib_app.h"
-#include "util/startup_trace.h"
 #include "state/log_controller.h"
+#include "util/startup_trace.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int logTab = 3;
@@ -20,6 +21,7 @@ constexpr int sceneTimeoutMs = 120000;
 constexpr int idleSettleMs = 1500;
 constexpr int animateMs = 2000;
 constexpr int hiddenMs = 10000;
+constexpr int shownMs = 10000;
 // The drag starts once start-up has settled (the other tabs built, the log's first
 // page in): it measures dragging, not the tail of start-up.
 constexpr int dragSettleMs = 1000;
@@ -47,6 +49,10 @@ void Scenes::begin()
         QCoreApplication::exit(2);
     });
     if (_scene == QLatin1String("logscroll")) _window->app()->setTab(logTab);
+    if (_scene == QLatin1String("animated")) {
+        _window->app()->setTab(logTab);
+        _watchAnimated();
+    }
     if (_scene == QLatin1String("startup") || _scene == QLatin1String("hidden")) {
         // Pictures arrive between frames; look for the card now and then so that its
         // first painted frame is the next swap.
@@ -81,13 +87,67 @@ QQuickItem* Scenes::_readyCardImage() const
     return nullptr;
 }
 
+void Scenes::_watchAnimated()
+{
+    // The log of a service holding one animated GIF and one animated WebP: once
+    // both tiles play, a second to settle, then 10 s of CPU and every frame any
+    // picture item decodes, on screen or not.
+    auto* poll = new QTimer(this);
+    poll->setInterval(50);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        QQuickItem* grid = _find("logGrid");
+        if (!grid) return;
+        QList<QQuickItem*> items;
+        collect(grid, &items);
+        QList<QQuickItem*> playing;
+        for (QQuickItem* item : items)
+            if (qstrcmp(item->metaObject()->className(), "ItemImage") == 0 &&
+                item->property("playing").toBool())
+                playing.append(item);
+        if (playing.size() < 2) return;
+        poll->stop();
+        Probes::report(QStringLiteral("tile_width"), playing.first()->width());
+        QTimer::singleShot(idleSettleMs, this, [this] {
+            QList<QQuickItem*> all;
+            collect(_window->rootObject(), &all);
+            for (QQuickItem* item : all) {
+                if (qstrcmp(item->metaObject()->className(), "ItemImage") != 0) continue;
+                connect(item, SIGNAL(frameChanged()), this, SLOT(_countFrame()));
+            }
+            const double before = Probes::cpuMs();
+            auto* swaps = new int(0);
+            auto* counter = new QObject(this);
+            connect(_window, &QQuickWindow::frameSwapped, counter, [swaps] { ++*swaps; });
+            QTimer::singleShot(shownMs, this, [this, before, swaps, counter] {
+                Probes::report(QStringLiteral("shown_cpu_ms"), Probes::cpuMs() - before);
+                Probes::report(QStringLiteral("frames_drawn"), *swaps);
+                delete counter;
+                delete swaps;
+                Probes::report(QStringLiteral("frames_on_screen"), _framesOnScreen);
+                Probes::report(QStringLiteral("frames_off_screen"), _framesOffScreen);
+                QCoreApplication::quit();
+            });
+        });
+    });
+    poll->start();
+}
+
+void Scenes::_countFrame()
+{
+    auto* item = qobject_cast<QQuickItem*>(sender());
+    if (!item) return;
+    const QRectF onScene = item->mapRectToScene(item->boundingRect());
+    const bool shown = item->isVisible() && _window->isVisible() &&
+                       onScene.intersects(QRectF(QPointF(0, 0), _window->size()));
+    ++(shown ? _framesOnScreen : _framesOffScreen);
+}
+
 void Scenes::_onFrame()
 {
     // Frames keep coming until the quit is handled; a finished scene reports once.
     if (_done) return;
     const qint64 now = _clock.nsecsElapsed();
-    if (_measuring && _moved && _lastSwapNs >= 0)
-        _frames.append(double(now - _lastSwapNs) / 1e6);
+    if (_measuring && _moved && _lastSwapNs >= 0) _frames.append(double(now - _lastSwapNs) / 1e6);
     _moved = false;
     _lastSwapNs = now;
     _step();
@@ -203,5 +263,13 @@ void Scenes::_finish()
     _done = true;
     _measuring = false;
     Probes::reportAll(QStringLiteral("frame_ms"), _frames);
+    if (!_frames.isEmpty()) {
+        // This run's own p99, so a budget can hold in every run, not only over all.
+        QList<double> sorted = _frames;
+        std::sort(sorted.begin(), sorted.end());
+        Probes::report(QStringLiteral("frame_p99_ms"),
+                       sorted.at(std::min<qsizetype>(sorted.size() - 1,
+                                                     qRound(0.99 * double(sorted.size() - 1)))));
+    }
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }

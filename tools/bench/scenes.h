@@ -16,13 +16,18 @@ class QQuickItem;
 //   logscroll: the log's grid scrolled top to bottom (every page) and back
 //   drag: the top card dragged sideways and back, below the swipe threshold
 //   hidden: animated cards shown, the window hidden, CPU over 10 s
+//   animated: two animated log tiles shown, CPU over 10 s and the frames decoded
 class Scenes : public QObject {
     Q_OBJECT
 public:
     Scenes(MainWindow* window, QString scene, QObject* parent = nullptr);
     void begin();
 
+private slots:
+    void _countFrame();
+
 private:
+    void _watchAnimated();
     void _onFrame();
     void _step();
     void _finish();
@@ -44,5 +49,7 @@ private:
     int _wait = 0;
     int _maxLive = 0;
     int _steps = 0;
+    int _framesOnScreen = 0;
+    int _framesOffScreen = 0;
     QPointF _dragStart;
 };

@@ -35,7 +35,7 @@ def main():
         if not v:
             rows.append((what, platform, "no reading", "", "", budget_text, "MISSING"))
             return
-        value = p99(v) if agg == "p99" else statistics.median(v)
+        value = p99(v) if agg == "p99" else max(v) if agg == "max" else statistics.median(v)
         spread = f"{min(v):.2f}–{max(v):.2f}"
         ratio = f"{value / base:.2f}×" if base else ""
         ok = check(value, value / base if base else None)
@@ -45,30 +45,58 @@ def main():
 
     for p in ("offscreen", "xcb"):
         name = "offscreen" if p == "offscreen" else "Xvfb"
+        offscreen = p == "offscreen"
         bff = med((p, "baseline", "first_frame_ms"))
         brss = med((p, "baseline", "idle_rss_kib"))
         row("baseline: start → first frame", name, (p, "baseline", "first_frame_ms"), "ms",
             "—", lambda v, r: True)
         row("baseline: RSS idle", name, (p, "baseline", "idle_rss_kib"), "KiB", "—",
             lambda v, r: True)
-        row("start → first frame", name, (p, "startup", "first_frame_ms"), "ms",
-            "≤ 1.5 × baseline", lambda v, r: r <= 1.5, bff)
-        row("start → first card picture (cached)", name, (p, "startup", "first_card_ms"), "ms",
-            "≤ 2 × baseline first frame", lambda v, r: r <= 2, bff)
-        row("RSS idle (deck filled, log page shown)", name, (p, "startup", "idle_rss_kib"),
-            "KiB", "≤ 1.5 × baseline RSS", lambda v, r: r <= 1.5, brss)
+        if offscreen:
+            row("quib: start → first frame", name, (p, "app", "first_frame_ms"), "ms",
+                "≤ 1.5 × baseline", lambda v, r: r <= 1.5, bff)
+        else:
+            # In a tray the window drops down a moment after launch, by design.
+            row("quib in a tray: start → first frame (window dropped down 400 ms after launch)",
+                name, (p, "app", "first_frame_ms"), "ms", "(for reference)",
+                lambda v, r: True, bff)
+            row("quib in a tray: window shown → its first frame", name,
+                (p, "app", "shown_to_frame_ms"), "ms", "(for reference)", lambda v, r: True)
+        row("quib: start → first card picture on screen (cached)", name,
+            (p, "app", "first_card_ms"), "ms",
+            "≤ 2 × baseline first frame" if offscreen else "(for reference)",
+            (lambda v, r: r <= 2) if offscreen else (lambda v, r: True), bff)
+        row("quib: RSS idle (deck shown, log's first page in)", name,
+            (p, "app", "idle_rss_kib"), "KiB", "≤ 1.5 × baseline RSS", lambda v, r: r <= 1.5,
+            brss)
+        row("driver: start → first frame", name, (p, "startup", "first_frame_ms"), "ms",
+            "(for reference)", lambda v, r: True, bff)
+        row("driver: start → first card picture (cached)", name, (p, "startup", "first_card_ms"),
+            "ms", "(for reference)", lambda v, r: True, bff)
+        row("driver: RSS idle (deck filled, then the log tab shown)", name,
+            (p, "startup", "idle_rss_kib"), "KiB", "(for reference)", lambda v, r: True, brss)
         row("RSS after 3,000-item log down and up", name, (p, "logscroll", "scroll_rss_kib"),
             "KiB", "≤ 2 × baseline RSS", lambda v, r: r <= 2, brss)
         row("live tiles, max at any step", name, (p, "logscroll", "live_cells_max"), "",
             "≤ 60", lambda v, r: max(data[(p, "logscroll", "live_cells_max")]) <= 60)
-        budget = "p99 ≤ 16.7 ms" if p == "offscreen" else "(offscreen only)"
-        holds = (lambda v, r: v <= 16.7) if p == "offscreen" else (lambda v, r: True)
-        row("frame time, log scroll (p99 of the frames that show a move)", name, (p, "logscroll", "frame_ms"),
-            "ms", budget, holds, agg="p99")
+        budget = "p99 ≤ 16.7 ms" if offscreen else "(offscreen only)"
+        holds = (lambda v, r: v <= 16.7) if offscreen else (lambda v, r: True)
+        row("frame time, log scroll (p99 of the frames that show a move; worst run)", name,
+            (p, "logscroll", "frame_p99_ms"), "ms",
+            "every run " + budget if offscreen else budget, holds, agg="max")
         row("frame time, card drag (p99 of the frames that show a move)", name, (p, "drag", "frame_ms"), "ms",
             budget, holds, agg="p99")
         row("CPU in 10 s hidden, after animated cards", name, (p, "hidden", "hidden_cpu_ms"),
             "ms", "≤ 50 ms", lambda v, r: v <= 50)
+        banim = med((p, "animated-baseline", "shown_cpu_ms"))
+        row("stock: CPU in 10 s, AnimatedImage × 2 (GIF + WebP)", name,
+            (p, "animated-baseline", "shown_cpu_ms"), "ms", "—", lambda v, r: True)
+        row("CPU in 10 s, log showing the same two animated pictures", name,
+            (p, "animated", "shown_cpu_ms"), "ms", "≤ 1.0 × stock", lambda v, r: r <= 1.0, banim)
+        row("frames decoded in those 10 s by pictures on screen", name,
+            (p, "animated", "frames_on_screen"), "", "(for reference)", lambda v, r: True)
+        row("frames decoded in those 10 s by pictures off screen", name,
+            (p, "animated", "frames_off_screen"), "", "0", lambda v, r: v == 0, agg="max")
         row("relaunch: GET /p/ for pictures already shown", name,
             (p, "relaunch", "image_requests"), "", "0", lambda v, r: v == 0)
     row("stash add with 100 entries (encode + write, window thread)", "—",
