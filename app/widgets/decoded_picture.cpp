@@ -48,7 +48,9 @@ std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArra
     header.size = reader.size();
     if (!header.size.isValid() || header.size.isEmpty()) return std::nullopt;
     // GIF and WebP files of a single frame are drawn as still pictures.
-    header.animated = reader.supportsAnimation() && reader.imageCount() != 1;
+    // Counting a GIF's frames reads the whole file; done here, off the window's thread.
+    header.frames = reader.supportsAnimation() ? reader.imageCount() : 1;
+    header.animated = header.frames != 1;
     return header;
 }
 
@@ -118,6 +120,7 @@ std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes, co
 {
     std::unique_ptr<DecodedPicture> picture(new DecodedPicture(bytes));
     picture->_sourceSize = header.size;
+    picture->_frameCount = header.frames;
     if (header.animated) {
         picture->_buffer.open(QIODevice::ReadOnly);
         picture->_resizeMovie(header.size);
@@ -128,28 +131,32 @@ std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes, co
 
 void DecodedPicture::_resizeMovie(QSize pixels)
 {
-    _movie.reset();
-    _buffer.seek(0);
-    _movie = std::make_unique<QMovie>(&_buffer, QByteArray(), nullptr);
+    // A movie that has not read a frame yet only needs its size set.
+    if (!_movie || _movie->currentFrameNumber() >= 0) {
+        _movie.reset();
+        _buffer.seek(0);
+        _movie = std::make_unique<QMovie>(&_buffer, QByteArray(), nullptr);
+        connect(_movie.get(), &QMovie::frameChanged, this, &DecodedPicture::_takeMovieFrame);
+    }
     _movie->setScaledSize(pixels);
     _movieSize = pixels;
     _loopsPlayed = 0;
     keptFrameBytes() -= _keptBytes;
     _keptBytes = 0;
-    const qint64 need =
-        qint64(pixels.width()) * pixels.height() * 4 * std::max(1, _movie->frameCount());
-    const bool keep = need <= frameCacheBytes && keptFrameBytes() + need <= allFrameCachesBytes;
+    // Frames of an animation that cannot say how long it is are never kept.
+    const qint64 need = qint64(pixels.width()) * pixels.height() * 4 * _frameCount;
+    const bool keep = _frameCount > 0 && need <= frameCacheBytes &&
+                      keptFrameBytes() + need <= allFrameCachesBytes;
     if (keep) {
         _keptBytes = need;
         keptFrameBytes() += need;
     }
     _movie->setCacheMode(keep ? QMovie::CacheAll : QMovie::CacheNone);
-    connect(_movie.get(), &QMovie::frameChanged, this, &DecodedPicture::_takeMovieFrame);
 }
 
 int DecodedPicture::frameCount() const
 {
-    return _movie ? _movie->frameCount() : 1;
+    return _movie ? _frameCount : 1;
 }
 
 int DecodedPicture::currentFrame() const
@@ -205,10 +212,17 @@ void DecodedPicture::_scheduleNext()
 void DecodedPicture::_advance()
 {
     if (!_playing || !_movie) return;
-    // The first frame came from the worker; the movie takes over after it.
-    const int next = std::max(0, _movie->currentFrameNumber()) + 1;
-    const int count = _movie->frameCount();
-    const bool wraps = (count > 0 && next >= count) || !_movie->jumpToFrame(next);
+    if (_movie->currentFrameNumber() < 0) {
+        // The first frame came from the worker and is already shown; the movie reads
+        // its frames in order, so it reads that one again without showing it.
+        _silent = true;
+        _movie->jumpToFrame(0);
+        _silent = false;
+    }
+    const int next = _movie->currentFrameNumber() + 1;
+    const int count = _frameCount;
+    const bool wraps = (count > 0 && next >= count) || !_movie->jumpToFrame(next) ||
+                       _movie->currentFrameNumber() != next;
     if (wraps) {
         const int loops = _movie->loopCount();
         if (loops >= 0 && ++_loopsPlayed > loops) return; // played as often as it asks
@@ -219,6 +233,7 @@ void DecodedPicture::_advance()
 
 void DecodedPicture::_takeMovieFrame()
 {
+    if (_silent) return;
     QImage image = _movie->currentImage();
     if (image.isNull()) return;
     _frame = std::move(image);

@@ -33,6 +33,8 @@ public:
     struct Header {
         QSize size;
         bool animated = false;
+        // Frames in the picture; 0 when the format cannot tell without playing it.
+        int frames = 1;
     };
     // The picture's size and whether it moves; nothing when the bytes are not a
     // picture that can be read. Safe on any thread.
@@ -98,9 +100,11 @@ private:
     QImage _frame;
     QSize _decodedFor;
     QSize _movieSize;
+    int _frameCount = 1;
     // Bytes this picture's kept frames may take, counted against all pictures'.
     qint64 _keptBytes = 0;
     QTimer _tick;
     int _loopsPlayed = 0;
+    bool _silent = false;
     bool _playing = false;
 };

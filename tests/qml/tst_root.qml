@@ -58,9 +58,13 @@ TestCase {
     // The log is not built until chosen, yet its first page is asked for right after
     // the first frame, so it is filled by the time it is opened.
     function test_theLogsFirstPageIsAskedForAfterTheFirstFrame() {
+        // Whatever an earlier test's log asked for has settled first.
+        tryVerify(() => !AppScope.log.loading)
+        wait(50)
         logChanges.target = AppScope.log
         logChanges.clear()
         const root = createTemporaryObject(rootComponent, testCase)
+        compare(logChanges.count, 0)
         waitForRendering(root)
         tryVerify(() => logChanges.count > 0)
         compare(findChild(root, "logScreen"), null)

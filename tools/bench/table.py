@@ -93,9 +93,13 @@ def main():
             (p, "animated-baseline", "shown_cpu_ms"), "ms", "—", lambda v, r: True)
         row("CPU in 10 s, log showing the same two animated pictures", name,
             (p, "animated", "shown_cpu_ms"), "ms", "≤ 1.0 × stock", lambda v, r: r <= 1.0, banim)
-        row("frames decoded in those 10 s by pictures on screen", name,
+        row("frames drawn by the window in those 10 s (stock)", name,
+            (p, "animated-baseline", "frames_drawn"), "", "(for reference)", lambda v, r: True)
+        row("frames drawn by the window in those 10 s (QUIB)", name,
+            (p, "animated", "frames_drawn"), "", "(for reference)", lambda v, r: True)
+        row("picture frames shown in those 10 s by pictures on screen", name,
             (p, "animated", "frames_on_screen"), "", "(for reference)", lambda v, r: True)
-        row("frames decoded in those 10 s by pictures off screen", name,
+        row("picture frames changed in those 10 s by pictures off screen", name,
             (p, "animated", "frames_off_screen"), "", "0", lambda v, r: v == 0, agg="max")
         row("relaunch: GET /p/ for pictures already shown", name,
             (p, "relaunch", "image_requests"), "", "0", lambda v, r: v == 0)
