@@ -1,5 +1,6 @@
 #include "startup_trace.h"
 #include "app_delegate.h"
+#include "app_identity.h"
 #include "host_services.h"
 #include "instance_channel.h"
 #include "main_window.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("quib"));
     application.setOrganizationName(QStringLiteral("quib"));
+    // What panels and window lists show, and the desktop entry the windows belong to.
+    application.setApplicationDisplayName(AppIdentity::displayName());
+    application.setDesktopFileName(AppIdentity::id());
     application.setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QCoreApplication::arguments();
