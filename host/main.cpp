@@ -21,10 +21,11 @@ constexpr int launchShowDelayMs = 400;
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("quib"));
+    // StatusNotifierItem panels title the tray item with the application's name.
+    // (Settings and the instance channel name their files themselves.)
+    application.setApplicationName(AppIdentity::displayName());
     application.setOrganizationName(QStringLiteral("quib"));
-    // What panels and window lists show, and the desktop entry the windows belong to.
-    application.setApplicationDisplayName(AppIdentity::displayName());
+    // The desktop entry the windows belong to (Wayland's app id, startup feedback).
     application.setDesktopFileName(AppIdentity::id());
     application.setQuitOnLastWindowClosed(false);
 
