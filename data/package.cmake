@@ -15,7 +15,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-templates, qml6-module-qtquick-window, qt6-image-formats-plugins")
-# The desktop's own file chooser is reached through these where the desktop has them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal, qt6-xdgdesktopportal-platformtheme")
+# Qt on Wayland sessions, the desktop portal for the desktop's own file chooser,
+# and the icon theme the icons go into.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-desktop-portal, hicolor-icon-theme")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
