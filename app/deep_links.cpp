@@ -1,6 +1,6 @@
 #include "deep_links.h"
 
-#include "models/failure.h"
+#include "records/failure.h"
 #include "platform/platform.h"
 #include "service_config.h"
 

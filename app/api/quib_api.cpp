@@ -2,9 +2,9 @@
 
 #include "api/api_exception.h"
 #include "api/reply_decoding.h"
-#include "api/worker_task.h"
-#include "models/failure.h"
-#include "models/json_fields.h"
+#include "util/worker_task.h"
+#include "records/failure.h"
+#include "records/json_fields.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>

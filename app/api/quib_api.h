@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/api_exception.h"
-#include "models/item.h"
+#include "records/item.h"
 
 #include <QCoroTask>
 #include <QObject>

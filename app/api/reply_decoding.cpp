@@ -1,8 +1,8 @@
 #include "api/reply_decoding.h"
 
 #include "api/api_exception.h"
-#include "models/failure.h"
-#include "models/json_fields.h"
+#include "records/failure.h"
+#include "records/json_fields.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "state/item_feed.h"
-#include "state/item_list_model.h"
+#include "models/item_list_model.h"
 
 #include <optional>
 

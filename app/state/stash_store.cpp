@@ -1,8 +1,8 @@
 #include "state/stash_store.h"
 
-#include "models/failure.h"
+#include "records/failure.h"
 #include "platform/platform.h"
-#include "models/ordered_json.h"
+#include "records/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/iso8601.h"
-#include "models/item.h"
+#include "records/iso8601.h"
+#include "records/item.h"
 #include "state/item_feed.h"
-#include "state/item_list_model.h"
+#include "models/item_list_model.h"
 
 #include <QJsonObject>
 

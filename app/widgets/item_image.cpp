@@ -1,7 +1,7 @@
-#include "startup_trace.h"
+#include "util/startup_trace.h"
 #include "item_image.h"
 
-#include "api/worker_task.h"
+#include "util/worker_task.h"
 #include "decoded_picture.h"
 #include "platform/platform.h"
 

@@ -1,6 +1,6 @@
-#include "models/failure.h"
-#include "models/item.h"
-#include "models/ordered_json.h"
+#include "records/failure.h"
+#include "records/item.h"
+#include "records/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "api/api_exception.h"
 #include "api/quib_api.h"
 #include "loopback_server.h"
-#include "models/failure.h"
+#include "records/failure.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>

@@ -47,8 +47,15 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
     const QCommandLineOption randomSeed("random-seed",
                                         QStringLiteral("Seed for /api/bot, for repeatable runs."),
                                         QStringLiteral("N"));
-    parser.addOptions(
-        {help, port, data, portFile, requestLog, delay, fail, truncate, remote, seed, randomSeed});
+    const QCommandLineOption fetchDeadline(
+        "fetch-deadline-ms", QStringLiteral("Time a submit may take to fetch its picture."),
+        QStringLiteral("N"), QStringLiteral("10000"));
+    const QCommandLineOption readDeadline(
+        "read-deadline-ms",
+        QStringLiteral("Time a client may take to send a request's headers, then its body."),
+        QStringLiteral("N"), QStringLiteral("10000"));
+    parser.addOptions({help, port, data, portFile, requestLog, delay, fail, truncate, remote, seed,
+                       randomSeed, fetchDeadline, readDeadline});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -88,6 +95,16 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
         return std::nullopt;
     }
     options.allowRemoteSubmit = parser.isSet(remote);
+    options.fetchDeadlineMs = parser.value(fetchDeadline).toInt(&ok);
+    if (!ok || options.fetchDeadlineMs <= 0) {
+        *error = QStringLiteral("--fetch-deadline-ms needs a number of milliseconds");
+        return std::nullopt;
+    }
+    options.readDeadlineMs = parser.value(readDeadline).toInt(&ok);
+    if (!ok || options.readDeadlineMs <= 0) {
+        *error = QStringLiteral("--read-deadline-ms needs a number of milliseconds");
+        return std::nullopt;
+    }
     if (parser.isSet(seed)) {
         const int count = parser.value(seed).toInt(&ok);
         if (!ok || count < 0) {

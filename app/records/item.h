@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/iso8601.h"
+#include "records/iso8601.h"
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>

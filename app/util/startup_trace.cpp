@@ -1,4 +1,4 @@
-#include "startup_trace.h"
+#include "util/startup_trace.h"
 
 #include <QFile>
 #include <QQuickWindow>

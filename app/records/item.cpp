@@ -1,8 +1,8 @@
-#include "models/item.h"
+#include "records/item.h"
 
-#include "models/failure.h"
-#include "models/json_fields.h"
-#include "models/ordered_json.h"
+#include "records/failure.h"
+#include "records/json_fields.h"
+#include "records/ordered_json.h"
 #include "service_config.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "screens/push_file.h"
+#include "state/push_file.h"
 
-#include "api/worker_task.h"
+#include "util/worker_task.h"
 
 #include <QBuffer>
 #include <QFile>
