@@ -1,5 +1,6 @@
 #include "util/startup_trace.h"
 #include "app_delegate.h"
+#include "app_identity.h"
 #include "host_services.h"
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
@@ -21,8 +22,12 @@ constexpr int launchShowDelayMs = 400;
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("quib"));
+    // StatusNotifierItem panels title the tray item with the application's name.
+    // (Settings and the instance channel name their files themselves.)
+    application.setApplicationName(AppIdentity::displayName());
     application.setOrganizationName(QStringLiteral("quib"));
+    // The desktop entry the windows belong to (Wayland's app id, startup feedback).
+    application.setDesktopFileName(AppIdentity::id());
     application.setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QCoreApplication::arguments();
