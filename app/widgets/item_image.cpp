@@ -415,14 +415,23 @@ bool ItemImage::_onScreen() const
     return onScene.intersects(QRectF(QPointF(0, 0), win->size()));
 }
 
+bool ItemImage::_inView() const
+{
+    QQuickWindow* win = window();
+    return win && win->isVisible() && win->visibility() != QWindow::Minimized && isVisible();
+}
+
 void ItemImage::_updateOnScreen()
 {
-    const bool shown = _onScreen();
+    // Hidden (its screen or tab is not shown, or the window is hidden), not merely
+    // scrolled away: a grid drops the tiles it scrolls far away itself, and a
+    // tile pushed down by the pictures above it still wants its picture.
+    const bool shown = _inView();
     if (shown != _shown) {
         _shown = shown;
         if (!shown && _reply) {
-            // A download nobody sees gives its connection to the pictures on
-            // screen; it starts again when this item is back in view.
+            // A download nobody can see gives its connection to the pictures on
+            // screen; it starts again when this item is shown again.
             ++_generation;
             _cancelReply();
             _reloadWhenShown = true;

@@ -104,6 +104,7 @@ private:
     void _updateImplicitHeight();
     QSize _targetPixels() const;
     bool _onScreen() const;
+    bool _inView() const;
     void _updateOnScreen();
     void _updatePlaying();
     void _watchWindow(QQuickWindow* window);
@@ -116,7 +117,7 @@ private:
     qreal _aspectRatio = 0;
     quint64 _generation = 0;
     int _deadline = 30000;
-    // Whether the item was on screen when last looked at.
+    // Whether the item and its window were shown when last looked at.
     bool _shown = false;
     // Its download was dropped when it left the screen, or it failed in a way that
     // may pass (a time-out, no connection): it loads again when next shown.

@@ -403,11 +403,12 @@ private slots:
     {
         LoopbackServer& server = *_server;
         stallOn("/i/stalled.png");
-        server.on("GET", "/i/quick.png", {200, encode(filled({20, 10}, Qt::red), "png"), "image/png"});
+        server.on("GET", "/i/quick.png",
+                  {200, encode(filled({20, 10}, Qt::red), "png"), "image/png"});
         std::vector<std::unique_ptr<ItemImage>> stalled;
         for (int i = 0; i < 6; ++i) {
-            stalled.emplace_back(place(QUrl(server.baseUrl() + "/i/stalled.png?" + QString::number(i)),
-                                       {50, 50}, 300));
+            stalled.emplace_back(place(
+                QUrl(server.baseUrl() + "/i/stalled.png?" + QString::number(i)), {50, 50}, 300));
             stalled.back()->setX(i * 55);
         }
         QTRY_COMPARE(server.requests().size(), 6);
@@ -430,28 +431,52 @@ private slots:
             QTRY_COMPARE(image->status(), ItemImage::Ready);
     }
 
-    // A picture scrolled out of view while it downloads lets go of its
-    // connection, and downloads again once it is back in view.
-    void aDownloadLeavingTheScreenIsDropped()
+    // A picture hidden while it downloads lets go of its connection, and
+    // downloads again once it is shown.
+    void aDownloadNobodySeesIsDropped_data()
     {
+        QTest::addColumn<bool>("windowHidden");
+        QTest::newRow("the item hidden") << false;
+        QTest::newRow("the window hidden") << true;
+    }
+
+    void aDownloadNobodySeesIsDropped()
+    {
+        QFETCH(bool, windowHidden);
         LoopbackServer& server = *_server;
         stallOn("/i/stalled.png");
-        server.on("GET", "/i/quick.png", {200, encode(filled({20, 10}, Qt::red), "png"), "image/png"});
+        server.on("GET", "/i/quick.png",
+                  {200, encode(filled({20, 10}, Qt::red), "png"), "image/png"});
         std::vector<std::unique_ptr<ItemImage>> stalled;
         for (int i = 0; i < 6; ++i)
             stalled.emplace_back(
                 place(QUrl(server.baseUrl() + "/i/stalled.png?" + QString::number(i)), {50, 50}));
         QTRY_COMPARE(server.requests().size(), 6);
-        for (const auto& image : stalled)
-            image->setY(1000); // below the 400-high window
+        if (windowHidden)
+            _window->hide();
+        else
+            for (const auto& image : stalled)
+                image->setVisible(false);
+        // The next picture's request reaches the server (a hidden window draws
+        // nothing, so it is not decoded until shown).
         std::unique_ptr<ItemImage> quick(place(QUrl(server.baseUrl() + "/i/quick.png"), {50, 50}));
-        QTRY_COMPARE(quick->status(), ItemImage::Ready);
+        QTRY_COMPARE(server.requests().size(), 7);
+        QCOMPARE(server.requests().last().path, QStringLiteral("/i/quick.png"));
         QCOMPARE(stalled[0]->status(), ItemImage::Loading);
 
         _gateOpen->store(true);
-        stalled[0]->setY(0);
-        QTRY_COMPARE(stalled[0]->status(), ItemImage::Ready);
-        QCOMPARE(stalled[1]->status(), ItemImage::Loading);
+        if (windowHidden) {
+            _window->show();
+        } else {
+            stalled[0]->setVisible(true);
+            QTRY_COMPARE(stalled[0]->status(), ItemImage::Ready);
+            QCOMPARE(stalled[1]->status(), ItemImage::Loading);
+            for (const auto& image : stalled)
+                image->setVisible(true);
+        }
+        for (const auto& image : stalled)
+            QTRY_COMPARE(image->status(), ItemImage::Ready);
+        QTRY_COMPARE(quick->status(), ItemImage::Ready);
     }
 
     // Past the bound the body is not read; a picture of the bound itself loads.

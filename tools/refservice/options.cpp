@@ -47,8 +47,11 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
     const QCommandLineOption randomSeed("random-seed",
                                         QStringLiteral("Seed for /api/bot, for repeatable runs."),
                                         QStringLiteral("N"));
-    parser.addOptions(
-        {help, port, data, portFile, requestLog, delay, fail, truncate, remote, seed, randomSeed});
+    const QCommandLineOption firstId(
+        "first-id", QStringLiteral("The id of the first item on a new database (long ids)."),
+        QStringLiteral("N"));
+    parser.addOptions({help, port, data, portFile, requestLog, delay, fail, truncate, remote, seed,
+                       randomSeed, firstId});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -103,6 +106,14 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
             return std::nullopt;
         }
         options.randomSeed = value;
+    }
+    if (parser.isSet(firstId)) {
+        const qint64 value = parser.value(firstId).toLongLong(&ok);
+        if (!ok || value < 1) {
+            *error = QStringLiteral("--first-id needs a positive number");
+            return std::nullopt;
+        }
+        options.firstId = value;
     }
     return options;
 }
