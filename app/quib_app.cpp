@@ -3,7 +3,7 @@
 #include "api/quib_api.h"
 #include "app_scope.h"
 #include "deep_links.h"
-#include "models/failure.h"
+#include "records/failure.h"
 #include "platform/platform.h"
 #include "service_config.h"
 #include "state/deck_controller.h"

@@ -1,7 +1,8 @@
-#include "startup_trace.h"
+#include "util/startup_trace.h"
 #include "app_delegate.h"
 #include "host_services.h"
 #include "instance_channel.h"
+#include "instance_channel_folder.h"
 #include "main_window.h"
 #include "quib_app.h"
 
@@ -26,12 +27,25 @@ int main(int argc, char** argv)
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString linkText = arguments.size() > 1 ? arguments.at(1) : QString();
-    const QString channelName = InstanceChannel::defaultName();
-    if (InstanceChannel::forward(channelName, linkText)) return 0;
-
-    InstanceChannel channel(channelName);
-    if (!channel.listen())
-        qWarning().noquote() << "quib: cannot listen for links on" << channelName;
+    QString folderError;
+    const std::optional<QString> channelFolder = ChannelFolder::locate(&folderError);
+    if (!channelFolder) {
+        qCritical().noquote() << "quib:" << folderError;
+        return 1;
+    }
+    // Decided before the heavy set-up, so a second launch is answered (or the link
+    // kept) as soon as the event loop runs.
+    InstanceChannel channel(*channelFolder);
+    switch (channel.claim(linkText)) {
+    case InstanceChannel::Claim::Forwarded:
+        return 0;
+    case InstanceChannel::Claim::Owner:
+        break;
+    case InstanceChannel::Claim::OwnerUnreachable:
+    case InstanceChannel::Claim::Failed:
+        qCritical().noquote() << "quib:" << channel.errorString();
+        return 1;
+    }
 
     QuibApp::preload();
 
@@ -46,6 +60,7 @@ int main(int argc, char** argv)
     QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate,
                      [&delegate](const QUrl& link) { delegate.openLinks({link}); });
     QObject::connect(&channel, &InstanceChannel::reopenRequested, &delegate, &AppDelegate::reopen);
+    channel.startDelivery();
     QObject::connect(&services.files, &ImageFileSelector::openChanged, &delegate,
                      &AppDelegate::holdOpen);
     QObject::connect(window.engine(), &QQmlEngine::quit, &application, &QApplication::quit);

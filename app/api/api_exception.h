@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/failure.h"
+#include "records/failure.h"
 
 // The service answered, but not with something QUIB can use.
 class ApiException : public Failure {

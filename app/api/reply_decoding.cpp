@@ -1,8 +1,8 @@
 #include "api/reply_decoding.h"
 
 #include "api/api_exception.h"
-#include "models/failure.h"
-#include "models/json_fields.h"
+#include "records/failure.h"
+#include "records/json_fields.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -22,6 +22,16 @@ std::optional<QJsonObject> bodyObject(const QByteArray& body)
     return document.object();
 }
 
+// The service's message is shown as it is; a page of text is not a message.
+QString clippedMessage(const QString& message)
+{
+    constexpr qsizetype limit = 300;
+    if (message.size() <= limit) return message;
+    qsizetype end = limit - 1;
+    if (message.at(end - 1).isHighSurrogate()) --end;
+    return message.left(end) + QChar(0x2026);
+}
+
 QString errorMessage(int status, const std::optional<QJsonObject>& object)
 {
     if (object) {
@@ -29,7 +39,7 @@ QString errorMessage(int status, const std::optional<QJsonObject>& object)
         if (error.isObject()) {
             if (const auto message =
                     JsonFields::optionalText(error.toObject(), QStringLiteral("message")))
-                return *message;
+                return clippedMessage(*message);
         }
     }
     return defaultMessage(status);

@@ -2,7 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/quib_api.h"
-#include "models/failure.h"
+#include "records/failure.h"
 
 #include <QPointer>
 

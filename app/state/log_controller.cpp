@@ -2,7 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/quib_api.h"
-#include "models/failure.h"
+#include "records/failure.h"
 
 #include <QPointer>
 
@@ -34,9 +34,14 @@ QCoro::Task<void> LogController::loadMore()
         // Items, page, more-flag and total stay, so the retry asks for the same page.
         _error = failureText(failure);
     } else {
+        // The ids held are a set beside the list: each page costs its own length,
+        // however long the log has grown.
         QList<Item> fresh;
         for (const Item& item : page->items) {
-            if (!_items.contains(item) && !fresh.contains(item)) fresh.append(item);
+            if (!_ids.contains(item.id())) {
+                _ids.insert(item.id());
+                fresh.append(item);
+            }
         }
         _items.append(fresh);
         _model.append(fresh);
@@ -51,6 +56,7 @@ QCoro::Task<void> LogController::loadMore()
 QCoro::Task<void> LogController::refresh()
 {
     _items.clear();
+    _ids.clear();
     _model.reset({});
     _page = 1;
     _hasMore = true;

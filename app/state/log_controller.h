@@ -1,8 +1,9 @@
 #pragma once
 
 #include "state/item_feed.h"
-#include "state/item_list_model.h"
+#include "models/item_list_model.h"
 
+#include <QSet>
 #include <optional>
 
 class QuibApi;
@@ -49,6 +50,7 @@ public:
 private:
     QuibApi* _api;
     QList<Item> _items;
+    QSet<qint64> _ids; // of _items
     int _page = 1;
     bool _hasMore = true;
     bool _loading = false;

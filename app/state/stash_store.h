@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/iso8601.h"
-#include "models/item.h"
+#include "records/iso8601.h"
+#include "records/item.h"
 #include "state/item_feed.h"
-#include "state/item_list_model.h"
+#include "models/item_list_model.h"
 
 #include <QJsonObject>
 
@@ -46,6 +46,9 @@ class StashStore : public ItemFeed {
 public:
     static constexpr int capacity = 100;
     static constexpr const char* key = "stash.v1";
+    // Where a stored text that did not load is kept before the first change writes
+    // over it; a later unreadable text replaces it.
+    static constexpr const char* unreadableKey = "stash.v1.unreadable";
 
     explicit StashStore(QObject* parent = nullptr);
 
@@ -82,6 +85,8 @@ private:
     QCoro::Task<void> _save();
 
     QList<StashEntry> _entries;
+    // The stored text that did not load, until it has been kept aside.
+    std::optional<QString> _unreadable;
     QList<Item> _feedItems;
     ItemListModel _model;
 };

@@ -1,6 +1,6 @@
 #include "animated_frames.h"
 
-#include "api/worker_task.h"
+#include "util/worker_task.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,9 @@
 #include "item_image.h"
-#include "startup_trace.h"
+#include "util/startup_trace.h"
 
-#include "api/worker_task.h"
+#include "util/worker_task.h"
 #include "decoded_picture.h"
+#include "records/web_address.h"
 #include "platform/platform.h"
 
 #include <QCoroNetworkReply>
@@ -159,7 +160,9 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
     try {
         ImageNetwork* network = Platform::imageNetwork();
         QNetworkAccessManager* manager = network ? network->manager() : nullptr;
-        if (!manager) {
+        // Picture addresses come from replies anyone can post to; the access manager
+        // would read file: and qrc: addresses from this machine.
+        if (!manager || !WebAddress::isWeb(url)) {
             _setStatus(Failed);
             co_return;
         }

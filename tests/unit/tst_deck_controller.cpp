@@ -1,5 +1,5 @@
 #include "api/api_exception.h"
-#include "models/failure.h"
+#include "records/failure.h"
 #include "scripted_api.h"
 #include "state/deck_controller.h"
 

@@ -237,6 +237,27 @@ private slots:
         QTRY_COMPARE(image->status(), ItemImage::Failed);
     }
 
+    // Only web addresses are fetched: a reply naming a file of this machine, or
+    // carrying the picture in the address itself, shows the failed state.
+    void failsForAddressesThatAreNotWeb_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: a real picture file on this machine
+        QTest::newRow("file") << "file://%1";
+        QTest::newRow("file with a host") << "file://localhost%1";
+        QTest::newRow("data") << "data:image/png;base64," +
+                                     QString::fromLatin1(
+                                         encode(filled({8, 8}, Qt::red), "png").toBase64());
+    }
+    void failsForAddressesThatAreNotWeb()
+    {
+        QFETCH(QString, address);
+        const QString file = _cacheDir->filePath(QStringLiteral("local.png"));
+        QVERIFY(filled({8, 8}, Qt::red).save(file));
+        std::unique_ptr<ItemImage> image(place(QUrl(address.arg(file)), {100, 100}));
+        QTRY_COMPARE(image->status(), ItemImage::Failed);
+        QCOMPARE(image->decodedSize(), QSize());
+    }
+
     void failsWithoutAnImageNetwork()
     {
         Platform::reset();

@@ -1,6 +1,6 @@
 #include "app_scope.h"
 #include "fake_platform.h"
-#include "screens/push_state.h"
+#include "state/push_state.h"
 #include "scripted_push_api.h"
 #include "service_config.h"
 

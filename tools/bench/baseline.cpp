@@ -1,5 +1,5 @@
 #include "probes.h"
-#include "startup_trace.h"
+#include "util/startup_trace.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

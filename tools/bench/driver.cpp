@@ -2,7 +2,7 @@
 #include "main_window.h"
 #include "quib_app.h"
 #include "scenes.h"
-#include "startup_trace.h"
+#include "util/startup_trace.h"
 
 #include <QApplication>
 

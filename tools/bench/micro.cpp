@@ -1,4 +1,4 @@
-#include "models/item.h"
+#include "records/item.h"
 #include "platform/platform.h"
 #include "platform_services.h"
 #include "probes.h"

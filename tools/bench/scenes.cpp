@@ -3,7 +3,7 @@
 #include "main_window.h"
 #include "probes.h"
 #include "quib_app.h"
-#include "startup_trace.h"
+#include "util/startup_trace.h"
 #include "state/log_controller.h"
 
 #include <QCoreApplication>

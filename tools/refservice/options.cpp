@@ -50,8 +50,15 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
     const QCommandLineOption firstId(
         "first-id", QStringLiteral("The id of the first item on a new database (long ids)."),
         QStringLiteral("N"));
+    const QCommandLineOption fetchDeadline(
+        "fetch-deadline-ms", QStringLiteral("Time a submit may take to fetch its picture."),
+        QStringLiteral("N"), QStringLiteral("10000"));
+    const QCommandLineOption readDeadline(
+        "read-deadline-ms",
+        QStringLiteral("Time a client may take to send a request's headers, then its body."),
+        QStringLiteral("N"), QStringLiteral("10000"));
     parser.addOptions({help, port, data, portFile, requestLog, delay, fail, truncate, remote, seed,
-                       randomSeed, firstId});
+                       randomSeed, firstId, fetchDeadline, readDeadline});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -91,6 +98,16 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
         return std::nullopt;
     }
     options.allowRemoteSubmit = parser.isSet(remote);
+    options.fetchDeadlineMs = parser.value(fetchDeadline).toInt(&ok);
+    if (!ok || options.fetchDeadlineMs <= 0) {
+        *error = QStringLiteral("--fetch-deadline-ms needs a number of milliseconds");
+        return std::nullopt;
+    }
+    options.readDeadlineMs = parser.value(readDeadline).toInt(&ok);
+    if (!ok || options.readDeadlineMs <= 0) {
+        *error = QStringLiteral("--read-deadline-ms needs a number of milliseconds");
+        return std::nullopt;
+    }
     if (parser.isSet(seed)) {
         const int count = parser.value(seed).toInt(&ok);
         if (!ok || count < 0) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/item.h"
-#include "screens/push_file.h"
+#include "records/item.h"
+#include "state/push_file.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>

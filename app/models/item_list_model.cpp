@@ -1,4 +1,4 @@
-#include "state/item_list_model.h"
+#include "models/item_list_model.h"
 
 int ItemListModel::rowCount(const QModelIndex& parent) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/item.h"
+#include "records/item.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "models/ordered_json.h"
+#include "records/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

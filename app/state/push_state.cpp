@@ -1,4 +1,4 @@
-#include "screens/push_state.h"
+#include "state/push_state.h"
 
 #include "api/api_exception.h"
 #include "api/quib_api.h"

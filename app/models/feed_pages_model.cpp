@@ -1,4 +1,4 @@
-#include "feed_pages_model.h"
+#include "models/feed_pages_model.h"
 
 #include "state/item_feed.h"
 

@@ -1,4 +1,4 @@
-#include "models/iso8601.h"
+#include "records/iso8601.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
-#include "models/json_fields.h"
+#include "records/json_fields.h"
 
-#include "models/failure.h"
+#include "records/failure.h"
 
 namespace JsonFields {
 namespace {

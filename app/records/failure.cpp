@@ -1,4 +1,4 @@
-#include "models/failure.h"
+#include "records/failure.h"
 
 QString failureText(const std::exception_ptr& error)
 {
