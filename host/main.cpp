@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "app_identity.h"
 #include "host_services.h"
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
@@ -22,8 +23,12 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     StartupTrace::mark(QStringLiteral("application"));
-    application.setApplicationName(QStringLiteral("quib"));
+    // StatusNotifierItem panels title the tray item with the application's name.
+    // (Settings and the instance channel name their files themselves.)
+    application.setApplicationName(AppIdentity::displayName());
     application.setOrganizationName(QStringLiteral("quib"));
+    // The desktop entry the windows belong to (Wayland's app id, startup feedback).
+    application.setDesktopFileName(AppIdentity::id());
     application.setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QCoreApplication::arguments();

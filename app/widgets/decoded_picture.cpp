@@ -1,41 +1,21 @@
 #include "decoded_picture.h"
 
+#include "animated_frames.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QMovie>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-#include <chrono>
 #include <cstdlib> // defines __GLIBC__ on glibc systems
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-namespace {
-// The bytes all animations' kept frames may take together; pictures live on the
-// window's thread only.
-qint64& keptFrameBytes()
-{
-    static qint64 bytes = 0;
-    return bytes;
-}
-} // namespace
+DecodedPicture::DecodedPicture(const QByteArray& bytes) : _bytes(bytes) {}
 
-DecodedPicture::DecodedPicture(const QByteArray& bytes) : _bytes(bytes)
-{
-    _buffer.setData(_bytes);
-    _tick.setSingleShot(true);
-    _tick.setTimerType(Qt::PreciseTimer);
-    connect(&_tick, &QTimer::timeout, this, &DecodedPicture::_advance);
-}
-
-DecodedPicture::~DecodedPicture()
-{
-    // The movie reads from the buffer; it has to go first.
-    _movie.reset();
-    keptFrameBytes() -= _keptBytes;
-}
+DecodedPicture::~DecodedPicture() = default;
 
 std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArray& bytes)
 {
@@ -48,9 +28,8 @@ std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArra
     header.size = reader.size();
     if (!header.size.isValid() || header.size.isEmpty()) return std::nullopt;
     // GIF and WebP files of a single frame are drawn as still pictures.
-    // Counting a GIF's frames reads the whole file; done here, off the window's thread.
-    header.frames = reader.supportsAnimation() ? reader.imageCount() : 1;
-    header.animated = header.frames != 1;
+    header.frameCount = reader.supportsAnimation() ? reader.imageCount() : 1;
+    header.animated = header.frameCount != 1;
     return header;
 }
 
@@ -120,68 +99,41 @@ std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes, co
 {
     std::unique_ptr<DecodedPicture> picture(new DecodedPicture(bytes));
     picture->_sourceSize = header.size;
-    picture->_frameCount = header.frames;
     if (header.animated) {
-        picture->_buffer.open(QIODevice::ReadOnly);
-        picture->_resizeMovie(header.size);
-        if (!picture->_movie->isValid()) return nullptr;
+        picture->_frames = std::make_unique<AnimatedFrames>(bytes, header.frameCount);
+        DecodedPicture* p = picture.get();
+        QObject::connect(p->_frames.get(), &AnimatedFrames::frameChanged, p,
+                         &DecodedPicture::frameChanged);
+        QObject::connect(p->_frames.get(), &AnimatedFrames::failed, p, &DecodedPicture::failed);
     }
     return picture;
 }
 
-void DecodedPicture::_resizeMovie(QSize pixels)
-{
-    // A movie that has not read a frame yet only needs its size set.
-    if (!_movie || _movie->currentFrameNumber() >= 0) {
-        _movie.reset();
-        _buffer.seek(0);
-        _movie = std::make_unique<QMovie>(&_buffer, QByteArray(), nullptr);
-        connect(_movie.get(), &QMovie::frameChanged, this, &DecodedPicture::_takeMovieFrame);
-    }
-    _movie->setScaledSize(pixels);
-    _movieSize = pixels;
-    _loopsPlayed = 0;
-    keptFrameBytes() -= _keptBytes;
-    _keptBytes = 0;
-    // Frames of an animation that cannot say how long it is are never kept.
-    const qint64 need = qint64(pixels.width()) * pixels.height() * 4 * _frameCount;
-    const bool keep = _frameCount > 0 && need <= frameCacheBytes &&
-                      keptFrameBytes() + need <= allFrameCachesBytes;
-    if (keep) {
-        _keptBytes = need;
-        keptFrameBytes() += need;
-    }
-    _movie->setCacheMode(keep ? QMovie::CacheAll : QMovie::CacheNone);
-}
-
 int DecodedPicture::frameCount() const
 {
-    return _movie ? _frameCount : 1;
+    return _frames ? _frames->frameCount() : 1;
 }
 
 int DecodedPicture::currentFrame() const
 {
-    return _movie ? std::max(0, _movie->currentFrameNumber()) : 0;
+    return _frames ? _frames->currentFrame() : 0;
+}
+
+const QImage& DecodedPicture::frame() const
+{
+    return _frames ? _frames->frame() : _frame;
 }
 
 bool DecodedPicture::rescale(QSize pixels)
 {
-    if (!_movie || !pixels.isValid() || pixels.isEmpty()) return false;
-    if (pixels == _decodedFor && !_frame.isNull()) return true;
-    // A new size starts the movie again from its first frame, so the picture is
-    // never drawn at a stale size.
-    _resizeMovie(pixels);
+    if (!_frames || !pixels.isValid() || pixels.isEmpty()) return false;
+    _frames->setTarget(pixels);
     _decodedFor = pixels;
-    if (!_movie->jumpToFrame(0) && _frame.isNull()) return false;
-    _takeMovieFrame();
-    if (_playing) _scheduleNext();
-    return !_frame.isNull();
+    return true;
 }
 
 void DecodedPicture::setStill(QImage image, QSize pixels)
 {
-    // An animation's first frame, decoded elsewhere: the movie goes on from there.
-    if (_movie && pixels != _movieSize) _resizeMovie(pixels);
     _frame = std::move(image);
     _decodedFor = pixels;
     emit frameChanged();
@@ -189,53 +141,10 @@ void DecodedPicture::setStill(QImage image, QSize pixels)
 
 void DecodedPicture::setPlaying(bool playing)
 {
-    if (!_movie || playing == _playing) return;
-    _playing = playing;
-    if (playing)
-        _scheduleNext();
-    else
-        _tick.stop();
+    if (_frames) _frames->setPlaying(playing);
 }
 
-void DecodedPicture::_scheduleNext()
+bool DecodedPicture::playing() const
 {
-    int delay = _movie->nextFrameDelay();
-    // A delay of 0 or 10 ms is an old way of saying "as fast as you can"; drawn
-    // that fast it would cost a whole core, so it is shown at 10 frames a second.
-    if (delay <= 10) delay = 100;
-    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
-    _tick.start(int(delay - now % delay));
-}
-
-void DecodedPicture::_advance()
-{
-    if (!_playing || !_movie) return;
-    if (_movie->currentFrameNumber() < 0) {
-        // The first frame came from the worker and is already shown; the movie reads
-        // its frames in order, so it reads that one again without showing it.
-        _silent = true;
-        _movie->jumpToFrame(0);
-        _silent = false;
-    }
-    const int next = _movie->currentFrameNumber() + 1;
-    const int count = _frameCount;
-    const bool wraps = (count > 0 && next >= count) || !_movie->jumpToFrame(next) ||
-                       _movie->currentFrameNumber() != next;
-    if (wraps) {
-        const int loops = _movie->loopCount();
-        if (loops >= 0 && ++_loopsPlayed > loops) return; // played as often as it asks
-        if (!_movie->jumpToFrame(0)) return;
-    }
-    _scheduleNext();
-}
-
-void DecodedPicture::_takeMovieFrame()
-{
-    if (_silent) return;
-    QImage image = _movie->currentImage();
-    if (image.isNull()) return;
-    _frame = std::move(image);
-    emit frameChanged();
+    return _frames && _frames->playing();
 }

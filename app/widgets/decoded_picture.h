@@ -1,40 +1,32 @@
 #pragma once
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QSize>
-#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <optional>
 
-class QMovie;
+class AnimatedFrames;
 class QThreadPool;
 
 // One downloaded picture, decoded only at the pixel size it is shown at. A still
 // picture keeps just its current decoded image; an animated GIF or WebP plays
-// through a QMovie over the encoded bytes. A short animation keeps its frames at the
-// shown size once decoded, so each loop after the first decodes nothing; a long one
-// keeps only the current frame. The encoded bytes are kept so a resize can decode
-// again at the new size.
-//
-// Frames change on the steady clock's multiples of their delay, not on a timer of
-// their own started whenever the picture arrived: pictures with the same pace
-// change together and the window draws once for all of them.
+// from the encoded bytes a frame at a time, decoded and scaled on a worker
+// thread, so only the frames near the one shown exist as pixels. The encoded
+// bytes are kept so a resize can decode again at the new size.
 //
 // Reading the header and decoding a still picture are plain functions over the
-// bytes, so they can run on a worker thread; the object itself (and its movie)
-// lives on the thread that shows it.
+// bytes, so they can run on a worker thread; the object itself lives on the
+// thread that shows it.
 class DecodedPicture : public QObject {
     Q_OBJECT
 public:
     struct Header {
         QSize size;
         bool animated = false;
-        // Frames in the picture; 0 when the format cannot tell without playing it.
-        int frames = 1;
+        int frameCount = 1;
     };
     // The picture's size and whether it moves; nothing when the bytes are not a
     // picture that can be read. Safe on any thread.
@@ -53,58 +45,38 @@ public:
     // Loads the image format plugins once, so the first picture does not pay for
     // it; meant to be started on a worker thread early.
     static void warmUp();
-    // How many bytes of decoded frames one animation, and all of them together,
-    // may keep to loop without decoding again; an animation that would need more
-    // decodes each frame as it comes. A screen of tiles fits; a log full of
-    // animations does not grow the program without bound.
-    static constexpr qint64 frameCacheBytes = 4 * 1024 * 1024;
-    static constexpr qint64 allFrameCachesBytes = 12 * 1024 * 1024;
 
-    // The picture for bytes whose header was read (readHeader); null when an
-    // animated one cannot be played.
+    // The picture for bytes whose header was read (readHeader).
     static std::unique_ptr<DecodedPicture> open(const QByteArray& bytes, const Header& header);
     ~DecodedPicture() override;
 
     const QByteArray& bytes() const { return _bytes; }
     QSize sourceSize() const { return _sourceSize; }
-    bool animated() const { return _movie != nullptr; }
+    bool animated() const { return _frames != nullptr; }
     int frameCount() const;
     int currentFrame() const;
-    // An animated picture shown at a new size: later frames come at `pixels`.
-    // Returns false when it is not animated or its frames cannot be decoded.
+    // An animated picture shown at a new size: its frames come at `pixels` from
+    // now on, decoded off this thread (frameChanged, or failed when the first
+    // frame cannot be decoded). Returns false when it is not animated.
     bool rescale(QSize pixels);
-    // Takes a picture decoded elsewhere (decodeStill) for `pixels`: a still
-    // picture, or an animated one's first frame (later frames follow at that size).
+    // Takes a still picture decoded elsewhere (decodeStill) for `pixels`.
     void setStill(QImage image, QSize pixels);
     QSize decodedFor() const { return _decodedFor; }
-    const QImage& frame() const { return _frame; }
+    const QImage& frame() const;
 
     void setPlaying(bool playing);
-    bool playing() const { return _playing; }
+    bool playing() const;
 
 signals:
     void frameChanged();
+    void failed();
 
 private:
     explicit DecodedPicture(const QByteArray& bytes);
-    void _takeMovieFrame();
-    // A fresh movie for frames at `pixels`, so no frame kept at another size shows.
-    void _resizeMovie(QSize pixels);
-    void _advance();
-    void _scheduleNext();
 
     QByteArray _bytes;
-    QBuffer _buffer;
     QSize _sourceSize;
-    std::unique_ptr<QMovie> _movie;
+    std::unique_ptr<AnimatedFrames> _frames;
     QImage _frame;
     QSize _decodedFor;
-    QSize _movieSize;
-    int _frameCount = 1;
-    // Bytes this picture's kept frames may take, counted against all pictures'.
-    qint64 _keptBytes = 0;
-    QTimer _tick;
-    int _loopsPlayed = 0;
-    bool _silent = false;
-    bool _playing = false;
 };

@@ -358,8 +358,9 @@ private slots:
         const auto found = _service->http().Get("/api/item/7");
         QCOMPARE(found->status, 200);
         QCOMPARE(json(found).value("item").toObject().value("id").toInteger(), 7);
-        for (const char* path : {"/api/item/4600", "/api/item/abc", "/api/item/0",
-                                 "/api/item/99999999999999999999999", "/api/nothing"}) {
+        for (const char* path :
+             {"/api/item/4600", "/api/item/abc", "/api/item/0", "/api/item/99999999999999999999999",
+              "/api/item/9223372036854775808", "/api/nothing"}) {
             const auto missing = _service->http().Get(path);
             QCOMPARE(missing->status, 404);
             QVERIFY2(!errorMessage(missing).isEmpty(), path);
@@ -373,6 +374,20 @@ private slots:
         QCOMPARE(result->status, 404);
         QVERIFY(!errorMessage(result).isEmpty());
         QCOMPARE(json(empty.http().Get("/api/list")).value("total").toInteger(), 0);
+    }
+
+    // Ids as long as they come: the item and its picture are found by them.
+    void idsCanStartHigh()
+    {
+        RunningService high({"--seed-count", "2", "--first-id", "9223372036854775806"});
+        const QJsonArray items = json(high.http().Get("/api/list")).value("items").toArray();
+        QList<qint64> ids;
+        for (const QJsonValue& item : items)
+            ids.append(item.toObject().value("id").toInteger());
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<qint64>{9223372036854775806, 9223372036854775807}));
+        QCOMPARE(high.http().Get("/api/item/9223372036854775807")->status, 200);
+        QCOMPARE(high.http().Get("/p/9223372036854775807")->status, 200);
     }
 
     void pictureBytesAndCaching()

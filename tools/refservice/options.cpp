@@ -47,6 +47,9 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
     const QCommandLineOption randomSeed("random-seed",
                                         QStringLiteral("Seed for /api/bot, for repeatable runs."),
                                         QStringLiteral("N"));
+    const QCommandLineOption firstId(
+        "first-id", QStringLiteral("The id of the first item on a new database (long ids)."),
+        QStringLiteral("N"));
     const QCommandLineOption fetchDeadline(
         "fetch-deadline-ms", QStringLiteral("Time a submit may take to fetch its picture."),
         QStringLiteral("N"), QStringLiteral("10000"));
@@ -55,7 +58,7 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
         QStringLiteral("Time a client may take to send a request's headers, then its body."),
         QStringLiteral("N"), QStringLiteral("10000"));
     parser.addOptions({help, port, data, portFile, requestLog, delay, fail, truncate, remote, seed,
-                       randomSeed, fetchDeadline, readDeadline});
+                       randomSeed, firstId, fetchDeadline, readDeadline});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -120,6 +123,14 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
             return std::nullopt;
         }
         options.randomSeed = value;
+    }
+    if (parser.isSet(firstId)) {
+        const qint64 value = parser.value(firstId).toLongLong(&ok);
+        if (!ok || value < 1) {
+            *error = QStringLiteral("--first-id needs a positive number");
+            return std::nullopt;
+        }
+        options.firstId = value;
     }
     return options;
 }

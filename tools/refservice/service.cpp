@@ -58,9 +58,15 @@ std::optional<qint64> boundedNumber(const std::string& text, qint64 low, qint64 
     return value;
 }
 
+// An item id in a path: any positive 64-bit number, as the store's keys are.
 std::optional<qint64> pathId(const httplib::Request& req)
 {
-    return boundedNumber(req.matches[1].str(), 1, 999'999'999'999);
+    const std::string text = req.matches[1].str();
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    bool ok = false;
+    const qint64 value = QByteArray::fromStdString(text).toLongLong(&ok);
+    if (!ok || value < 1) return std::nullopt;
+    return value;
 }
 
 // The JSON object of a request body, or none when the body is not one.
