@@ -110,14 +110,17 @@ qint64& keptFramesTotal()
     return bytes;
 }
 
-// Milliseconds until the steady clock next passes a multiple of `delayMs`: in
-// (0, delayMs], so a frame shown late is shown for less, not every later one.
+// Milliseconds until the frame after one shown now is due: the next multiple of
+// `delayMs` on the steady clock, so animations of one pace change together. A
+// frame that came a little late keeps that beat; one that would then stay up for
+// less than nine tenths of its delay waits for the beat after.
 int untilNextBeat(int delayMs)
 {
     const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
-    return int(delayMs - now % delayMs);
+    const int toBeat = int(delayMs - now % delayMs);
+    return toBeat * 10 >= delayMs * 9 ? toBeat : toBeat + delayMs;
 }
 
 } // namespace
