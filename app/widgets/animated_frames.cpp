@@ -7,7 +7,9 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <chrono>
+#include <map>
 #include <mutex>
 
 // The decoding side of an animation: a reader over the encoded bytes that moves
@@ -46,6 +48,12 @@ public:
             !pixels.isEmpty())
             frame.image =
                 frame.image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // The scene graph draws premultiplied pixels and would convert every frame
+        // on the window's thread as it makes its texture; done here, once.
+        if (!frame.image.isNull())
+            frame.image.convertTo(frame.image.hasAlphaChannel()
+                                      ? QImage::Format_ARGB32_Premultiplied
+                                      : QImage::Format_RGB32);
         return frame;
     }
 
@@ -110,31 +118,97 @@ qint64& keptFramesTotal()
     return bytes;
 }
 
-// Milliseconds until the frame after one shown now is due: the next multiple of
-// `delayMs` on the steady clock, so animations of one pace change together. A
-// frame that came a little late keeps that beat; one that would then stay up for
-// less than nine tenths of its delay waits for the beat after.
-int untilNextBeat(int delayMs)
+qint64 steadyNowMs()
 {
-    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
-    const int toBeat = int(delayMs - now % delayMs);
-    return toBeat * 10 >= delayMs * 9 ? toBeat : toBeat + delayMs;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// When the frame after one shown now is due: the next multiple of `delayMs` on
+// the steady clock, so animations of one pace change together. A frame that came
+// a little late keeps that beat; one that would then stay up for less than nine
+// tenths of its delay waits for the beat after.
+qint64 nextBeat(int delayMs)
+{
+    const qint64 now = steadyNowMs();
+    const qint64 beat = now + delayMs - now % delayMs;
+    return (beat - now) * 10 >= qint64(delayMs) * 9 ? beat : beat + delayMs;
 }
 
 } // namespace
 
+// One timer for every animation: the frames due on a beat all change in one pass
+// of the event loop, before the window draws, so it draws once for all of them.
+class AnimationBeat : public QObject {
+public:
+    static AnimationBeat* instance()
+    {
+        static auto* beat = new AnimationBeat(QCoreApplication::instance());
+        return beat;
+    }
+
+    void schedule(AnimatedFrames* frames, qint64 atMs)
+    {
+        cancel(frames);
+        _due.emplace(atMs, frames);
+        _arm();
+    }
+
+    void cancel(AnimatedFrames* frames)
+    {
+        for (auto it = _due.begin(); it != _due.end(); ++it) {
+            if (it->second == frames) {
+                _due.erase(it);
+                break;
+            }
+        }
+        _arm();
+    }
+
+private:
+    explicit AnimationBeat(QObject* parent) : QObject(parent)
+    {
+        _timer.setSingleShot(true);
+        _timer.setTimerType(Qt::PreciseTimer);
+        connect(&_timer, &QTimer::timeout, this, &AnimationBeat::_fire);
+    }
+
+    void _arm()
+    {
+        if (_due.empty()) {
+            _timer.stop();
+            return;
+        }
+        _timer.start(int(std::max<qint64>(0, _due.begin()->first - steadyNowMs())));
+    }
+
+    void _fire()
+    {
+        const qint64 now = steadyNowMs();
+        QList<QPointer<AnimatedFrames>> dueNow;
+        while (!_due.empty() && _due.begin()->first <= now) {
+            dueNow.append(_due.begin()->second);
+            _due.erase(_due.begin());
+        }
+        // Each may schedule itself again (or cancel another) as it goes.
+        for (const QPointer<AnimatedFrames>& frames : std::as_const(dueNow))
+            if (frames) frames->_onDue();
+        _arm();
+    }
+
+    std::multimap<qint64, AnimatedFrames*> _due;
+    QTimer _timer;
+};
+
 AnimatedFrames::AnimatedFrames(const QByteArray& bytes, int frameCount, QObject* parent)
     : QObject(parent), _reader(std::make_shared<FrameReader>(bytes)), _frameCount(frameCount)
 {
-    _timer.setSingleShot(true);
-    _timer.setTimerType(Qt::PreciseTimer);
-    connect(&_timer, &QTimer::timeout, this, &AnimatedFrames::_onDue);
 }
 
 AnimatedFrames::~AnimatedFrames()
 {
+    AnimationBeat::instance()->cancel(this);
     _dropKept();
 }
 
@@ -161,7 +235,7 @@ void AnimatedFrames::setPlaying(bool playing)
         if (!_ended && _target.isValid()) _decode(true);
         return;
     }
-    _timer.stop();
+    AnimationBeat::instance()->cancel(this);
     _due = false;
     _waiting.reset();
     _dropKept();
@@ -229,7 +303,7 @@ void AnimatedFrames::_show(Decoded decoded)
     _frame = std::move(decoded.image);
     _index = decoded.index;
     if (_playing) {
-        _timer.start(untilNextBeat(shownDelay(decoded.delayMs)));
+        AnimationBeat::instance()->schedule(this, nextBeat(shownDelay(decoded.delayMs)));
         if (_allKept()) {
             // Every frame is at hand: the next is waiting already, and the
             // decoder's canvas can go.
@@ -274,6 +348,7 @@ void AnimatedFrames::_dropKept()
 
 void AnimatedFrames::_onDue()
 {
+    if (!_playing) return; // paused by another animation's change in the same pass
     if (!_waiting) {
         _due = true; // shown as soon as it is decoded
         return;

@@ -6,10 +6,10 @@
 #include <QList>
 #include <QObject>
 #include <QSize>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
+class AnimationBeat;
 class FrameReader;
 
 // Plays an animated GIF or WebP from its encoded bytes. Frames are decoded one
@@ -56,6 +56,7 @@ signals:
     void failed();
 
 private:
+    friend class AnimationBeat;
     struct Decoded {
         QImage image;
         int index = 0;
@@ -84,7 +85,6 @@ private:
     bool _restartAfter = false;
     std::optional<Decoded> _waiting;
     bool _due = false;
-    QTimer _timer;
     // Frames 0, 1, … at `_target`, with their delays; counted against all kept frames.
     QList<Decoded> _kept;
     qint64 _keptBytes = 0;
