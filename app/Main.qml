@@ -3,14 +3,12 @@ import QtQuick.Window
 import Quib
 
 // The root view: the four tab screens, created once and kept alive side by side,
-// above the tab bar; pages (the item screen) are pushed over everything.
-// It is also the shell through which actions open pages and sheets:
-//   pushPage(component, properties) -> the page item; closePage(page)
-//   overlay: the item that sheets and dialogs use as their parent (covers the window)
+// above the tab bar; pages (the item screen) are pushed over everything. What the
+// rest of the app asks to show over the tabs (messages, the item screen, an item's
+// sheet) arrives through the navigator's signals, all handled here.
 Item {
     id: root
     required property QuibApp app
-    property alias overlay: overlayLayer
     // The window's safe-area insets; the screens keep clear of the top and the
     // sides, the tab bar handles the bottom.
     property real topInset: 0
@@ -24,11 +22,38 @@ Item {
     readonly property var hostWindow: Window.window
     onHostWindowChanged: if (hostWindow) hostWindow.title = "QUIB"
 
-    function pushPage(component, properties) {
-        return pages.push(component, properties)
+    // Loaded on first use: the sheet brings in the controls library, which start-up
+    // can do without, and most runs never open an item screen.
+    property Component _sheetComponent: null
+    property Component _itemScreenComponent: null
+
+    Connections {
+        target: AppScope.navigator
+        function onMessage(text, error) { messages.show(text, error) }
+        function onItemRequested(feed, index, restash, closeOnDrop) {
+            if (!root._itemScreenComponent)
+                root._itemScreenComponent = Qt.createComponent(Qt.resolvedUrl("screens/ItemScreen.qml"))
+            const page = pages.push(root._itemScreenComponent, {
+                feed: feed,
+                initialIndex: index,
+                restash: restash,
+                closeOnDrop: closeOnDrop
+            })
+            if (page)
+                page.done.connect(() => pages.close(page))
+        }
+        function onActionsRequested(item, restash) {
+            if (!root._sheetComponent)
+                root._sheetComponent = Qt.createComponent(Qt.resolvedUrl("widgets/ActionSheet.qml"))
+            const sheet = root._sheetComponent.createObject(overlayLayer, { item: item, restash: restash })
+            if (sheet)
+                sheet.open()
+        }
     }
-    function closePage(page) {
-        pages.close(page)
+    Binding {
+        target: AppScope.navigator
+        property: "pagesOpen"
+        value: pages.depth > 1
     }
 
     // The deck is built with the window; the other three tabs right after its first
@@ -47,9 +72,6 @@ Item {
         anchors.fill: parent
         active: root._allTabs || root.app.tab === tab
     }
-
-    Component.onCompleted: { AppScope.shell = root; AppScope.messenger = messages }
-    Component.onDestruction: { if (AppScope.shell === root) AppScope.shell = null; if (AppScope.messenger === messages) AppScope.messenger = null }
 
     Rectangle { anchors.fill: parent; color: Theme.black }
 
@@ -107,23 +129,23 @@ Item {
                 height: tabBar.y - y
                 width: Math.max(0, Math.min(room, 520))
                 x: root.leftInset + (room - width) / 2
-                DeckScreen { objectName: "deckScreen"; anchors.fill: parent; visible: root.app.tab === 0; enabled: visible }
+                DeckScreen { objectName: "deckScreen"; anchors.fill: parent; visible: root.app.tab === QuibApp.Quib; enabled: visible }
                 LazyTab {
-                    tab: 1
+                    tab: QuibApp.Stash
                     sourceComponent: Component {
-                        StashScreen { objectName: "stashScreen"; visible: root.app.tab === 1; enabled: visible }
+                        StashScreen { objectName: "stashScreen"; visible: root.app.tab === QuibApp.Stash; enabled: visible }
                     }
                 }
                 LazyTab {
-                    tab: 2
+                    tab: QuibApp.Push
                     sourceComponent: Component {
-                        PushScreen { objectName: "pushScreen"; visible: root.app.tab === 2; enabled: visible }
+                        PushScreen { objectName: "pushScreen"; visible: root.app.tab === QuibApp.Push; enabled: visible }
                     }
                 }
                 LazyTab {
-                    tab: 3
+                    tab: QuibApp.Log
                     sourceComponent: Component {
-                        LogScreen { objectName: "logScreen"; visible: root.app.tab === 3; enabled: visible }
+                        LogScreen { objectName: "logScreen"; visible: root.app.tab === QuibApp.Log; enabled: visible }
                     }
                 }
             }

@@ -6,11 +6,10 @@ import Quib
 // whole picture below (a tap opens the item's sheet), and the hint at the bottom.
 Item {
     id: page
-    property int pageIndex: 0
     property var item
     property string counter
     signal back()
-    signal openActions(var view)
+    signal openActions()
 
     Item {
         id: column
@@ -102,8 +101,8 @@ Item {
             }
             Accessible.role: Accessible.Button
             Accessible.name: page.item && page.item.valid ? "Actions for QUIB " + page.item.idText : ""
-            Accessible.onPressAction: page.openActions(page)
-            TapHandler { onTapped: page.openActions(page) }
+            Accessible.onPressAction: page.openActions()
+            TapHandler { onTapped: page.openActions() }
         }
 
         CaptionText {

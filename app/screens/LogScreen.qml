@@ -11,21 +11,6 @@ Item {
     // Pull distance past the top that starts a refresh.
     readonly property real pullThreshold: 80
 
-    // Loads the next page when less than 800 px are left to scroll; the controller
-    // turns away calls while a page is loading or after the last one.
-    function _onScroll() {
-        if (!grid.visible || !log)
-            return
-        const largest = Math.max(0, grid.contentHeight - grid.height)
-        if (largest - grid.contentY < 800)
-            Qt.callLater(screen._loadMore)
-    }
-
-    function _loadMore() {
-        if (log)
-            log.loadMoreLater()
-    }
-
     // The log is asked for its first page as soon as this tab exists (the root builds
     // it right after the first frame), whether or not it is shown.
     Component.onCompleted: Qt.callLater(() => {
@@ -73,7 +58,6 @@ Item {
             delegate: LogTile {}
             tail: LogTail { log: screen.log }
             tailHeight: 80
-            onContentYChanged: screen._onScroll()
             onDraggingChanged: {
                 if (!dragging && -contentY >= screen.pullThreshold && screen.log)
                     screen.log.refreshLater()

@@ -52,11 +52,11 @@ Item {
     Accessible.onPressAction: tile.open()
 
     function open() {
-        Actions.openItem(tile, AppScope.log, index)
+        AppScope.navigator.openItem(AppScope.log, index)
     }
 
     TapHandler {
         onTapped: tile.open()
-        onLongPressed: Actions.showItemActions(tile, tile.item)
+        onLongPressed: AppScope.navigator.showActions(tile.item)
     }
 }

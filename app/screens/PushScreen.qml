@@ -12,8 +12,14 @@ Item {
 
     PushState {
         id: pushState
-        onMessage: (text, error) => Actions.notify(screen, text, error)
+        api: AppScope.api
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
         onFocusReleased: urlField.focus = false
+    }
+    ItemActions {
+        id: itemActions
+        stash: AppScope.stash
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
     }
 
     // Pasting an image, an image file or an image address anywhere on the tab.
@@ -117,7 +123,7 @@ Item {
                 active: pushState.hasPushed
                 visible: active
                 sourceComponent: PushResult {
-                    view: screen
+                    actions: itemActions
                     item: pushState.pushed
                 }
             }

@@ -11,7 +11,8 @@ Item {
     readonly property int count: store ? store.count : 0
 
     function _confirmClear() {
-        const host = AppScope.shell && AppScope.shell.overlay ? AppScope.shell.overlay : screen
+        // Over the whole window, not just this tab.
+        const host = screen.Window.contentItem || screen
         // Made on first use: the dialog brings in the controls library, which start-up
         // can do without.
         if (!_confirmClearComponent)
@@ -88,11 +89,7 @@ Item {
             // Dragging works even when every tile fits.
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: screen.store ? screen.store.model : null
-            delegate: Component {
-                StashTile {
-                    view: screen
-                }
-            }
+            delegate: Component { StashTile {} }
         }
     }
 }

@@ -1,22 +1,12 @@
 #include "state/push_file.h"
 
-#include "util/worker_task.h"
-
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 
 namespace {
-
-// Runs `work` off the UI thread; whatever goes wrong there ends as a failed read.
-QCoro::Task<PushFile> offThread(std::function<PushFile()> work)
-{
-    try {
-        co_return co_await onWorkerThread(std::move(work));
-    } catch (...) {
-        co_return PushFile{};
-    }
-}
 
 PushFile limited(QByteArray bytes, qint64 limit)
 {
@@ -29,7 +19,7 @@ PushFile limited(QByteArray bytes, qint64 limit)
 QCoro::Task<PushFile> readPushFile(QString path, qint64 limit)
 {
     // The work is named before the wait: g++ 12 mishandles a lambda temporary
-    // inside a co_await expression.
+    // inside a co_await expression. It throws nothing: every failure is a failed read.
     std::function<PushFile()> work = [path, limit] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return PushFile{};
@@ -40,7 +30,7 @@ QCoro::Task<PushFile> readPushFile(QString path, qint64 limit)
         if (file.error() != QFileDevice::NoError) return PushFile{};
         return limited(std::move(bytes), limit);
     };
-    co_return co_await offThread(std::move(work));
+    co_return co_await QtConcurrent::run(std::move(work));
 }
 
 QCoro::Task<PushFile> encodePushPng(QImage image, qint64 limit)
@@ -53,5 +43,5 @@ QCoro::Task<PushFile> encodePushPng(QImage image, qint64 limit)
         if (!image.save(&buffer, "PNG")) return PushFile{};
         return limited(std::move(bytes), limit);
     };
-    co_return co_await offThread(std::move(work));
+    co_return co_await QtConcurrent::run(std::move(work));
 }

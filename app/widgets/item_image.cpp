@@ -1,10 +1,10 @@
-#include "util/startup_trace.h"
 #include "item_image.h"
+#include "util/startup_trace.h"
 
-#include "util/worker_task.h"
 #include "decoded_picture.h"
 #include "platform/platform.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QJSValue>
 #include <QNetworkAccessManager>
@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 ItemImage::ItemImage(QQuickItem* parent) : QQuickItem(parent)
@@ -185,7 +186,7 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
             return DecodedPicture::readHeader(bytes);
         };
         const std::optional<DecodedPicture::Header> header =
-            co_await onWorkerThread(std::move(readHeader), DecodedPicture::decodingPool());
+            co_await QtConcurrent::run(DecodedPicture::decodingPool(), std::move(readHeader));
         if (!self || self->_generation != generation) co_return;
         if (header) _picture = DecodedPicture::open(bytes, *header);
         if (!_picture) {
@@ -239,7 +240,7 @@ QCoro::Task<void> ItemImage::_decodeStill(QSize pixels, quint64 generation)
     };
     QImage image;
     try {
-        image = co_await onWorkerThread(std::move(work), DecodedPicture::decodingPool());
+        image = co_await QtConcurrent::run(DecodedPicture::decodingPool(), std::move(work));
     } catch (...) {
         // A failed decode is a null image, handled below.
     }

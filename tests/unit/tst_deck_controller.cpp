@@ -206,7 +206,7 @@ private slots:
         QCoro::Task<void> refill = deck.fill();
         QCOMPARE(api.heldCount(), 1);
         for (int mode : switches)
-            deck.setMode(mode);
+            deck.setMode(DeckMode(mode));
         QCOMPARE(api.heldCount(), 1); // no second refill while one runs
         api.hold = false;
         api.queueRandom(ScriptedApi::makeItem(99));
@@ -243,7 +243,7 @@ private slots:
         QSignalSpy changed(&deck, &Observable::changed);
         const int calls = int(api.calls.size());
         deck.setMode(DeckMode::random);
-        deck.setMode(int(DeckMode::random));
+        deck.setMode(DeckMode(7)); // no such order, as QML could pass it
         QCOMPARE(changed.count(), 0);
         QCOMPARE(api.calls.size(), calls);
     }
