@@ -23,6 +23,9 @@ Item {
     compact: true
     borderColor: Theme.idleBorder
     fit: "cover"
+    // The body below reaches this file's ids, which the linter of this Qt cannot see
+    // from inside a component that another file loads.
+    // qmllint disable unqualified
     footer: Component {
         Item {
             implicitHeight: idText.implicitHeight
@@ -45,6 +48,7 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
     }
 
     Accessible.role: Accessible.Button

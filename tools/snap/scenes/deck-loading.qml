@@ -5,5 +5,5 @@ Item {
     property var root
     property var app
     property string service: "slow"
-    function start() { app.tab = 0 }
+    function start() { app.tab = QuibApp.Quib }
 }

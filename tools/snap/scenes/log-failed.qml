@@ -5,5 +5,5 @@ Item {
     property var root
     property var app
     property string service: "failing"
-    function start() { app.tab = 3 }
+    function start() { app.tab = QuibApp.Log }
 }

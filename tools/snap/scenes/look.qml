@@ -29,7 +29,7 @@ Item {
             }
             stop()
             scene.items = [AppScope.log.feedItemAt(0), AppScope.log.feedItemAt(1), AppScope.log.feedItemAt(2)]
-            sheet.createObject(scene.root.overlay)
+            sheet.createObject(scene.root)
         }
     }
 

@@ -4,5 +4,5 @@ import QtQuick
 Item {
     property var root
     property var app
-    function start() { app.tab = 1 }
+    function start() { app.tab = QuibApp.Stash }
 }
