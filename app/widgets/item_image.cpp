@@ -6,7 +6,6 @@
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
-#include <QJSValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -43,18 +42,8 @@ QVariant ItemImage::itemValue() const
 
 void ItemImage::setItemValue(const QVariant& value)
 {
-    if (value.metaType() == QMetaType::fromType<Item>()) {
-        setItem(value.value<Item>());
-        return;
-    }
-    // A plain object with an imageUrl stands in for an item (samples, tests).
-    const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>()
-                               ? value.value<QJSValue>().toVariant()
-                               : value;
-    const QString url = plain.toMap().value(QStringLiteral("imageUrl")).toString();
-    _item = Item();
-    emit itemChanged();
-    setSource(QUrl(url));
+    // Anything but an item (undefined, null) shows nothing.
+    setItem(value.metaType() == QMetaType::fromType<Item>() ? value.value<Item>() : Item());
 }
 
 void ItemImage::setSource(const QUrl& source)

@@ -91,7 +91,7 @@ TestCase {
         compare(bar.y + bar.height, 398)
     }
 
-    readonly property var failing: ({ valid: true, idText: "77", formatLabel: "", imageUrl: "http://127.0.0.1:9/p/77.png" })
+    readonly property var failing: testDeck.item(77)
 
     function test_compactFailureIsASquare() {
         // No image network is registered here, so every picture fails.
