@@ -22,6 +22,10 @@ AppScope::AppScope(QuibApi* api, DeckController* deck, LogController* log, Stash
 
 AppScope::~AppScope() = default;
 
+QString AppScope::serviceHost() const
+{
+    return ServiceConfig::current().displayHost();
+}
 QString AppScope::serviceUpperHost() const
 {
     return ServiceConfig::current().upperHost();

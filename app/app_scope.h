@@ -25,6 +25,7 @@ class AppScope : public QObject {
     Q_PROPERTY(LogController* log READ log CONSTANT)
     Q_PROPERTY(StashStore* stash READ stash CONSTANT)
     Q_PROPERTY(Navigator* navigator READ navigator CONSTANT)
+    Q_PROPERTY(QString serviceHost READ serviceHost CONSTANT)
     Q_PROPERTY(QString serviceUpperHost READ serviceUpperHost CONSTANT)
 
 public:
@@ -37,7 +38,8 @@ public:
     LogController* log() const { return _log; }
     StashStore* stash() const { return _stash; }
     Navigator* navigator() const { return _navigator; }
-    // The service's display host in upper case ("QUIB.APP", "127.0.0.1:8787").
+    // The service's display host ("quib.app", "127.0.0.1:8787") and its upper case.
+    QString serviceHost() const;
     QString serviceUpperHost() const;
 
     // The scope views see; the most recently constructed live scope.

@@ -37,7 +37,8 @@ TestCase {
         const frame = createTemporaryObject(frameComponent, testCase, { item: sample(42, data.format) })
         compare(findChild(frame, "captionLeft").text, data.left)
         compare(findChild(frame, "captionLeft").color, Theme.white)
-        compare(findChild(frame, "captionRight").text, AppScope.serviceHost + "/i/42")
+        // The test service is http://127.0.0.1:9.
+        compare(findChild(frame, "captionRight").text, "127.0.0.1:9/i/42")
         compare(findChild(frame, "captionRight").color, Theme.accent)
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Quib
 
 // The deck when the service cannot be reached: its failure state.
 Item {

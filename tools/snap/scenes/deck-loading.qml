@@ -1,4 +1,5 @@
 import QtQuick
+import Quib
 
 // The deck while its first cards are on their way: the spinner.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quib
 
 // The deck tab: the first cards of the random deck.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quib
 
 // The log of a service without any images.
 Item {

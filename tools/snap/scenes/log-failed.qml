@@ -1,4 +1,5 @@
 import QtQuick
+import Quib
 
 // The log when its first page fails: COULD NOT LOAD and RETRY.
 Item {

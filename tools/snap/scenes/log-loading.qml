@@ -1,4 +1,5 @@
 import QtQuick
+import Quib
 
 // The log while its first page has not arrived: the loading state.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quib
 
 // The log tab: the first page of the service's log.
 Item {

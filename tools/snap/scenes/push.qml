@@ -1,4 +1,5 @@
 import QtQuick
+import Quib
 
 // The push tab.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quib
 
 // The stash tab (an empty stash: every scene starts with none).
 Item {
