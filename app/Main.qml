@@ -3,14 +3,12 @@ import QtQuick.Window
 import Quib
 
 // The root view: the four tab screens, created once and kept alive side by side,
-// above the tab bar; pages (the item screen) are pushed over everything.
-// It is also the shell through which actions open pages and sheets:
-//   pushPage(component, properties) -> the page item; closePage(page)
-//   overlay: the item that sheets and dialogs use as their parent (covers the window)
+// above the tab bar; pages (the item screen) are pushed over everything. What the
+// rest of the app asks to show over the tabs (messages, the item screen, an item's
+// sheet) arrives through the navigator's signals, all handled here.
 Item {
     id: root
     required property QuibApp app
-    property alias overlay: overlayLayer
     // The window's safe-area insets; the screens keep clear of the top and the
     // sides, the tab bar handles the bottom.
     property real topInset: 0
@@ -24,11 +22,36 @@ Item {
     readonly property var hostWindow: Window.window
     onHostWindowChanged: if (hostWindow) hostWindow.title = "QUIB"
 
-    function pushPage(component, properties) {
-        return pages.push(component, properties)
+    // Loaded on first use: the sheet brings in the controls library, which start-up
+    // can do without, and most runs never open an item screen.
+    property Component _sheetComponent: null
+    property Component _itemScreenComponent: null
+
+    Connections {
+        target: AppScope.navigator
+        function onMessage(text, error) { messages.show(text, error) }
+        function onItemRequested(feed, index, restash, closeOnDrop) {
+            if (!root._itemScreenComponent)
+                root._itemScreenComponent = Qt.createComponent(Qt.resolvedUrl("screens/ItemScreen.qml"))
+            const page = pages.push(root._itemScreenComponent, {
+                feed: feed,
+                initialIndex: index,
+                restash: restash,
+                closeOnDrop: closeOnDrop
+            })
+            if (page)
+                page.done.connect(() => pages.close(page))
+        }
+        function onActionsRequested(item, restash) {
+            if (!root._sheetComponent)
+                root._sheetComponent = Qt.createComponent(Qt.resolvedUrl("widgets/ActionSheet.qml"))
+            root._sheetComponent.createObject(overlayLayer, { item: item, restash: restash })
+        }
     }
-    function closePage(page) {
-        pages.close(page)
+    Binding {
+        target: AppScope.navigator
+        property: "pagesOpen"
+        value: pages.depth > 1
     }
 
     // The deck is built with the window; each other tab when it is first chosen,
@@ -46,15 +69,15 @@ Item {
     Timer { running: !root._started; interval: 300; onTriggered: root._started = true }
     component LazyTab: Loader {
         required property int tab
-        readonly property bool _chosen: root.app.tab === tab
+        required property int current
+        readonly property bool chosen: current === tab
         anchors.fill: parent
         active: false
-        on_ChosenChanged: if (_chosen) active = true
-        Component.onCompleted: if (_chosen) active = true
+        visible: chosen
+        enabled: visible
+        onChosenChanged: if (chosen) active = true
+        Component.onCompleted: if (chosen) active = true
     }
-
-    Component.onCompleted: { AppScope.shell = root; AppScope.messenger = messages }
-    Component.onDestruction: { if (AppScope.shell === root) AppScope.shell = null; if (AppScope.messenger === messages) AppScope.messenger = null }
 
     Rectangle { anchors.fill: parent; color: Theme.black }
 
@@ -112,24 +135,21 @@ Item {
                 height: tabBar.y - y
                 width: Math.max(0, Math.min(room, 520))
                 x: root.leftInset + (room - width) / 2
-                DeckScreen { objectName: "deckScreen"; anchors.fill: parent; visible: root.app.tab === 0; enabled: visible }
+                DeckScreen { objectName: "deckScreen"; anchors.fill: parent; visible: root.app.tab === QuibApp.Quib; enabled: visible }
                 LazyTab {
-                    tab: 1
-                    sourceComponent: Component {
-                        StashScreen { objectName: "stashScreen"; visible: root.app.tab === 1; enabled: visible }
-                    }
+                    tab: QuibApp.Stash
+                    current: root.app.tab
+                    sourceComponent: Component { StashScreen { objectName: "stashScreen" } }
                 }
                 LazyTab {
-                    tab: 2
-                    sourceComponent: Component {
-                        PushScreen { objectName: "pushScreen"; visible: root.app.tab === 2; enabled: visible }
-                    }
+                    tab: QuibApp.Push
+                    current: root.app.tab
+                    sourceComponent: Component { PushScreen { objectName: "pushScreen" } }
                 }
                 LazyTab {
-                    tab: 3
-                    sourceComponent: Component {
-                        LogScreen { objectName: "logScreen"; visible: root.app.tab === 3; enabled: visible }
-                    }
+                    tab: QuibApp.Log
+                    current: root.app.tab
+                    sourceComponent: Component { LogScreen { objectName: "logScreen" } }
                 }
             }
             QuibTabBar {

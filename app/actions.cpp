@@ -1,94 +1,79 @@
 #include "actions.h"
 
-#include "app_scope.h"
-#include "records/web_address.h"
+#include "navigator.h"
 #include "platform/platform.h"
+#include "records/web_address.h"
 #include "service_config.h"
 #include "state/stash_store.h"
+#include "util/async.h"
+#include "util/logging.h"
 
-#include <QMetaObject>
 #include <QUrl>
 
-namespace {
-// A fire-and-forget start must not let anything escape into the event loop.
-template <typename T> QCoro::Task<T> guarded(QCoro::Task<T> task, T fallback)
+void ItemActions::setStash(StashStore* stash)
 {
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        co_return fallback;
-    }
+    if (_stash == stash) return;
+    _stash = stash;
+    emit stashChanged();
 }
 
-QCoro::Task<void> guarded(QCoro::Task<void> task)
+QCoro::QmlTask ItemActions::copyMarkdown(const Item& item, bool stash)
 {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
+    return Async::toQml(copyMarkdownTask(item, stash), lcState, "copying the Markdown");
 }
 
-QPointer<StashStore> currentStash()
+QCoro::QmlTask ItemActions::copyUrl(const Item& item)
 {
-    AppScope* scope = AppScope::current();
-    return scope ? scope->stash() : nullptr;
-}
-} // namespace
-
-QCoro::QmlTask ItemActions::copyMarkdown(QObject* view, const Item& item, bool stash)
-{
-    return guarded(copyMarkdownTask(view, item, stash));
-}
-
-QCoro::QmlTask ItemActions::copyUrl(QObject* view, const Item& item)
-{
-    return guarded(copyUrlTask(view, item));
+    return Async::toQml(copyUrlTask(item), lcState, "copying the URL");
 }
 
 QCoro::QmlTask ItemActions::shareItem(const Item& item)
 {
-    return guarded(shareTask(item));
+    return Async::toQml(shareTask(item), lcState, "sharing");
 }
 
 QCoro::QmlTask ItemActions::openInBrowser(const Item& item)
 {
-    return guarded(openTask(item), false);
+    return Async::toQml(openTask(item), lcState, "opening the page");
 }
 
-QCoro::QmlTask ItemActions::stashItem(QObject* view, const Item& item)
+QCoro::QmlTask ItemActions::stashItem(const Item& item)
 {
-    return guarded(stashTask(view, item), false);
+    return Async::toQml(stashTask(item), lcState, "stashing");
 }
 
-QCoro::QmlTask ItemActions::dropItem(QObject* view, const Item& item)
+QCoro::QmlTask ItemActions::dropItem(const Item& item)
 {
-    return guarded(dropTask(view, item), false);
+    return Async::toQml(dropTask(item), lcState, "dropping");
 }
 
-QCoro::Task<void> ItemActions::copyMarkdownTask(QPointer<QObject> view, Item item, bool stash)
+QCoro::Task<void> ItemActions::copyMarkdownTask(Item item, bool stash)
 {
+    QPointer<ItemActions> self(this);
     QPointer<ClipboardService> clipboard = Platform::clipboard();
     if (!clipboard) co_return;
     // A refused write throws and ends the action here: no haptic, no record, no message.
     co_await clipboard->setText(item.markdown());
     if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
+    if (!self) co_return;
     if (stash) {
-        QPointer<StashStore> store = currentStash();
-        if (!view || !store) co_return;
+        QPointer<StashStore> store = self->_stash;
+        if (!store) co_return;
         co_await store->add(item);
+        if (!self) co_return;
     }
-    if (!view) co_return;
-    notify(itemMessage(QStringLiteral("COPIED"), item));
+    emit self->message(Navigator::itemMessage(QStringLiteral("COPIED"), item), false);
 }
 
-QCoro::Task<void> ItemActions::copyUrlTask(QPointer<QObject> view, Item item)
+QCoro::Task<void> ItemActions::copyUrlTask(Item item)
 {
+    QPointer<ItemActions> self(this);
     QPointer<ClipboardService> clipboard = Platform::clipboard();
     if (!clipboard) co_return;
     co_await clipboard->setText(item.pageUrl());
     if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
-    if (!view) co_return;
-    notify(itemMessage(QStringLiteral("URL COPIED"), item));
+    if (!self) co_return;
+    emit self->message(Navigator::itemMessage(QStringLiteral("URL COPIED"), item), false);
 }
 
 QCoro::Task<void> ItemActions::shareTask(Item item)
@@ -111,38 +96,23 @@ QCoro::Task<bool> ItemActions::openTask(Item item)
     co_return co_await opener->open(url);
 }
 
-QCoro::Task<bool> ItemActions::stashTask(QPointer<QObject> view, Item item)
+QCoro::Task<bool> ItemActions::stashTask(Item item)
 {
-    QPointer<StashStore> store = currentStash();
+    QPointer<ItemActions> self(this);
+    QPointer<StashStore> store = _stash;
     if (!store) co_return false;
     co_await store->add(item);
-    if (view) notify(itemMessage(QStringLiteral("STASHED"), item));
+    if (self) emit self->message(Navigator::itemMessage(QStringLiteral("STASHED"), item), false);
     co_return true;
 }
 
-QCoro::Task<bool> ItemActions::dropTask(QPointer<QObject> view, Item item)
+QCoro::Task<bool> ItemActions::dropTask(Item item)
 {
-    QPointer<StashStore> store = currentStash();
+    QPointer<ItemActions> self(this);
+    QPointer<StashStore> store = _stash;
     if (!store) co_return false;
     co_await store->remove(item);
-    if (view) notify(itemMessage(QStringLiteral("DROPPED"), item));
-    // The caller's drop callback runs even when the message was skipped.
+    if (self) emit self->message(Navigator::itemMessage(QStringLiteral("DROPPED"), item), false);
+    // The caller learns of the drop even when the message was skipped.
     co_return true;
-}
-
-void ItemActions::notify(const QString& text, bool error)
-{
-    AppScope* scope = AppScope::current();
-    notifyWith(scope ? scope->messenger() : nullptr, text, error);
-}
-
-void ItemActions::notifyWith(QObject* host, const QString& text, bool error)
-{
-    if (!host) return;
-    QMetaObject::invokeMethod(host, "show", Q_ARG(QVariant, text), Q_ARG(QVariant, error));
-}
-
-QString ItemActions::itemMessage(const QString& word, const Item& item)
-{
-    return word + QStringLiteral("  #") + item.idText();
 }

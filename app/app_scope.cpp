@@ -14,41 +14,33 @@ QPointer<AppScope>& currentScope()
 } // namespace
 
 AppScope::AppScope(QuibApi* api, DeckController* deck, LogController* log, StashStore* stash,
-                   QObject* parent)
-    : QObject(parent), _api(api), _deck(deck), _log(log), _stash(stash)
+                   Navigator* navigator, QObject* parent)
+    : QObject(parent), _api(api), _deck(deck), _log(log), _stash(stash), _navigator(navigator)
 {
     currentScope() = this;
 }
 
 AppScope::~AppScope() = default;
 
-void AppScope::setMessenger(QObject* messenger)
+QString AppScope::serviceHost() const
 {
-    if (_messenger == messenger)
-        return;
-    _messenger = messenger;
-    emit messengerChanged();
+    return ServiceConfig::current().displayHost();
+}
+QString AppScope::serviceUpperHost() const
+{
+    return ServiceConfig::current().upperHost();
 }
 
-void AppScope::setShell(QObject* shell)
+AppScope* AppScope::current()
 {
-    if (_shell == shell)
-        return;
-    _shell = shell;
-    emit shellChanged();
+    return currentScope();
 }
-
-QString AppScope::serviceHost() const { return ServiceConfig::current().displayHost(); }
-QString AppScope::serviceUpperHost() const { return ServiceConfig::current().upperHost(); }
-
-AppScope* AppScope::current() { return currentScope(); }
 
 AppScope* AppScope::create(QQmlEngine*, QJSEngine*)
 {
     AppScope* scope = currentScope();
     // A view without a scope above it is a programming error: fail at once.
     Q_ASSERT_X(scope, "AppScope", "no AppScope was created before the QML engine asked for it");
-    if (scope)
-        QJSEngine::setObjectOwnership(scope, QJSEngine::CppOwnership);
+    if (scope) QJSEngine::setObjectOwnership(scope, QJSEngine::CppOwnership);
     return scope;
 }

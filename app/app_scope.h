@@ -5,6 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "api/quib_api.h"
+#include "navigator.h"
 #include "state/deck_controller.h"
 #include "state/log_controller.h"
 #include "state/stash_store.h"
@@ -12,12 +13,9 @@
 class QJSEngine;
 class QQmlEngine;
 
-// How every view finds the shared objects: the service client, the two controllers
-// and the stash store. The scope never owns them; the root (or a test) does. In QML
-// it is the singleton `AppScope`; in C++ AppScope::current().
-// `messenger` is the root view's host of transient messages (an object with a
-// `show(text, error)` method), set while the root view is shown; `shell` is the root
-// view itself, through which pages and sheets are opened over the tabs.
+// How every view finds the shared objects: the service client, the two controllers,
+// the stash store and the navigator. The scope never owns them; the root (or a test)
+// does. In QML it is the singleton `AppScope`; in C++ AppScope::current().
 class AppScope : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,24 +24,20 @@ class AppScope : public QObject {
     Q_PROPERTY(DeckController* deck READ deck CONSTANT)
     Q_PROPERTY(LogController* log READ log CONSTANT)
     Q_PROPERTY(StashStore* stash READ stash CONSTANT)
-    Q_PROPERTY(QObject* messenger READ messenger WRITE setMessenger NOTIFY messengerChanged)
-    Q_PROPERTY(QObject* shell READ shell WRITE setShell NOTIFY shellChanged)
+    Q_PROPERTY(Navigator* navigator READ navigator CONSTANT)
     Q_PROPERTY(QString serviceHost READ serviceHost CONSTANT)
     Q_PROPERTY(QString serviceUpperHost READ serviceUpperHost CONSTANT)
 
 public:
     AppScope(QuibApi* api, DeckController* deck, LogController* log, StashStore* stash,
-             QObject* parent = nullptr);
+             Navigator* navigator, QObject* parent = nullptr);
     ~AppScope() override;
 
     QuibApi* api() const { return _api; }
     DeckController* deck() const { return _deck; }
     LogController* log() const { return _log; }
     StashStore* stash() const { return _stash; }
-    QObject* messenger() const { return _messenger; }
-    void setMessenger(QObject* messenger);
-    QObject* shell() const { return _shell; }
-    void setShell(QObject* shell);
+    Navigator* navigator() const { return _navigator; }
     // The service's display host ("quib.app", "127.0.0.1:8787") and its upper case.
     QString serviceHost() const;
     QString serviceUpperHost() const;
@@ -52,15 +46,10 @@ public:
     static AppScope* current();
     static AppScope* create(QQmlEngine*, QJSEngine*);
 
-signals:
-    void messengerChanged();
-    void shellChanged();
-
 private:
     QPointer<QuibApi> _api;
     QPointer<DeckController> _deck;
     QPointer<LogController> _log;
     QPointer<StashStore> _stash;
-    QPointer<QObject> _messenger;
-    QPointer<QObject> _shell;
+    QPointer<Navigator> _navigator;
 };

@@ -3,20 +3,23 @@
 #include "api/quib_api.h"
 #include "app_scope.h"
 #include "deep_links.h"
-#include "records/failure.h"
+#include "navigator.h"
 #include "platform/platform.h"
+#include "records/failure.h"
 #include "service_config.h"
 #include "state/deck_controller.h"
 #include "state/log_controller.h"
 #include "state/stash_store.h"
+#include "state/user_failure.h"
 
+#include "util/async.h"
+#include "util/logging.h"
 #include "widgets/decoded_picture.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QFont>
-#include <QMetaObject>
 #include <QQmlEngine>
 #include <QThreadPool>
 
@@ -25,20 +28,20 @@ extern void qml_register_types_Quib();
 QuibApp::QuibApp(QObject* parent, QuibApi* api) : QObject(parent)
 {
     _api = api ? api : new QuibApi(ServiceConfig::current().baseUrl(), this);
-    if (!_api->parent())
-        _api->setParent(this);
-    _deck = new DeckController(_api, this);
-    _log = new LogController(_api, this);
+    if (!_api->parent()) _api->setParent(this);
     _stash = new StashStore(this);
+    _deck = new DeckController(_api, _stash, this);
+    _log = new LogController(_api, this);
+    _navigator = new Navigator(this);
     QPointer<QuibApp> self(this);
     _links = new DeepLinks(
         Platform::deepLinks(),
         [self](qint64 id) {
-            if (self)
-                self->_openItem(id); // not waited for; the coroutine catches everything
+            // Not waited for: two quick links fetch side by side.
+            if (self) Async::detach(self->_openItem(id), lcLinks, "opening a linked item");
         },
         this);
-    _scope = new AppScope(_api, _deck, _log, _stash, this);
+    _scope = new AppScope(_api, _deck, _log, _stash, _navigator, this);
 }
 
 QuibApp::~QuibApp()
@@ -53,72 +56,72 @@ QuibApp::~QuibApp()
 void QuibApp::start()
 {
     // Started side by side; none is waited for, each reports its own failures.
-    [](QPointer<StashStore> stash) -> QCoro::Task<void> {
-        try {
-            if (stash)
-                co_await stash->load();
-        } catch (...) {
-        }
-    }(_stash);
-    [](QPointer<DeckController> deck) -> QCoro::Task<void> {
-        try {
-            if (deck)
-                co_await deck->start();
-        } catch (...) {
-        }
-    }(_deck);
-    [](QPointer<DeepLinks> links) -> QCoro::Task<void> {
-        try {
-            if (links)
-                co_await links->start();
-        } catch (...) {
-        }
-    }(_links);
+    Async::detach(_stash->load(), lcState, "loading the stash");
+    Async::detach(_deck->start(), lcState, "starting the deck");
+    Async::detach(_links->start(), lcLinks, "starting the link intake");
 }
 
 void QuibApp::setTab(int tab)
 {
-    if (tab < 0 || tab > 3)
-        return;
+    if (tab < int(Tab::quib) || tab > int(Tab::log)) return;
     // Selecting the tab already shown changes nothing visible.
-    if (_tab == tab)
-        return;
+    if (_tab == tab) return;
     _tab = tab;
     emit tabChanged();
 }
 
-QuibApi* QuibApp::api() const { return _api; }
-DeckController* QuibApp::deck() const { return _deck; }
-LogController* QuibApp::log() const { return _log; }
-StashStore* QuibApp::stash() const { return _stash; }
-AppScope* QuibApp::scope() const { return _scope; }
-DeepLinks* QuibApp::links() const { return _links; }
+QuibApi* QuibApp::api() const
+{
+    return _api;
+}
+DeckController* QuibApp::deck() const
+{
+    return _deck;
+}
+LogController* QuibApp::log() const
+{
+    return _log;
+}
+StashStore* QuibApp::stash() const
+{
+    return _stash;
+}
+AppScope* QuibApp::scope() const
+{
+    return _scope;
+}
+DeepLinks* QuibApp::links() const
+{
+    return _links;
+}
+Navigator* QuibApp::navigator() const
+{
+    return _navigator;
+}
 
 QCoro::Task<void> QuibApp::_openItem(qint64 id)
 {
     QPointer<QuibApp> self(this);
     QPointer<QuibApi> api(_api);
+    std::exception_ptr failure;
     try {
-        if (!api)
-            co_return;
+        if (!api) throw NetworkFailure(QStringLiteral("no service client"));
         const Item item = co_await api->item(id);
-        if (!self)
-            co_return;
+        if (!self) co_return;
         self->_deck->showItem(item);
-        self->setTab(int(QuibTab::quib));
+        self->setTab(int(Tab::quib));
+        co_return;
     } catch (...) {
-        if (!self)
-            co_return;
-        QObject* host = self->_scope->messenger();
-        if (host) {
-            QMetaObject::invokeMethod(host, "show",
-                                      Q_ARG(QVariant, QStringLiteral("NO SUCH IMAGE  #") + QString::number(id)),
-                                      Q_ARG(QVariant, true));
-        }
+        failure = std::current_exception();
     }
+    if (!self) co_return;
+    self->_navigator->notify(userFailureText(failure, FailureShownOn::link, id), true);
 }
 
-QUrl QuibApp::rootUrl() { return QUrl(QStringLiteral("qrc:/Quib/Main.qml")); }
+QUrl QuibApp::rootUrl()
+{
+    return QUrl(QStringLiteral("qrc:/Quib/Main.qml"));
+}
 
 void QuibApp::preload()
 {

@@ -10,12 +10,10 @@ class AppScope;
 class DeckController;
 class DeepLinks;
 class LogController;
+class Navigator;
 class QQmlEngine;
 class QuibApi;
 class StashStore;
-
-// The tabs, in the order of the screens and of the tab bar's labels.
-enum class QuibTab { quib = 0, stash = 1, push = 2, log = 3 };
 
 // The application root: owns for the whole run one service client, the deck and
 // log controllers, the stash store and the deep-link intake, and hands them to the
@@ -27,6 +25,20 @@ class QuibApp : public QObject {
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
 
 public:
+    // The tabs, in the order of the screens and of the tab bar's labels. QML names the
+    // capitalised enumerators; C++ the lower-case ones.
+    enum class Tab {
+        Quib = 0,
+        Stash = 1,
+        Push = 2,
+        Log = 3,
+        quib = Quib,
+        stash = Stash,
+        push = Push,
+        log = Log
+    };
+    Q_ENUM(Tab)
+
     // `api` may be given by tests; by default one is made from ServiceConfig::current().
     explicit QuibApp(QObject* parent = nullptr, QuibApi* api = nullptr);
     // Teardown: the intake, the deck, the log, the stash, then the client.
@@ -44,9 +56,10 @@ public:
     StashStore* stash() const;
     AppScope* scope() const;
     DeepLinks* links() const;
+    Navigator* navigator() const;
 
     // Fetches the item, puts it on top of the deck and shows the deck tab; on any
-    // failure shows "NO SUCH IMAGE  #<id>" when the root view is shown.
+    // failure shows "NO SUCH IMAGE  #<id>".
     QCoro::Task<void> _openItem(qint64 id);
 
     // The URL of the root view's QML file, for QQmlApplicationEngine / QQuickView.
@@ -68,6 +81,9 @@ private:
     LogController* _log = nullptr;
     StashStore* _stash = nullptr;
     DeepLinks* _links = nullptr;
+    Navigator* _navigator = nullptr;
     AppScope* _scope = nullptr;
-    int _tab = int(QuibTab::quib);
+    int _tab = int(Tab::quib);
 };
+
+using QuibTab = QuibApp::Tab;

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "host_services.h"
+#include "navigator.h"
 #include "quib_app.h"
 #include "util/startup_trace.h"
 
@@ -79,20 +80,13 @@ bool MainWindow::somethingOpenOverTabs() const
 {
     const QQuickItem* root = rootObject();
     if (!root) return false;
-    // Popups live in the window's own overlay layer beside the root view.
+    // Sheets and dialogs are popups: they live in the window's own overlay layer
+    // beside the root view.
     for (const QQuickItem* layer : contentItem()->childItems()) {
         if (layer != root && layer->isVisible() && hasVisibleChild(layer)) return true;
     }
-    // Sheets and dialogs of the shell.
-    if (const auto* overlay = root->property("overlay").value<QQuickItem*>()) {
-        if (hasVisibleChild(overlay)) return true;
-    }
     // Pages pushed over the tabs.
-    for (const QQuickItem* child : root->childItems()) {
-        const QVariant depth = child->property("depth");
-        if (depth.isValid() && depth.toInt() > 1) return true;
-    }
-    return false;
+    return _app && _app->navigator() && _app->navigator()->pagesOpen();
 }
 
 bool MainWindow::frameIsOnAScreen(const QRect& frame, const QList<QRect>& screens)

@@ -2,10 +2,10 @@
 
 #include "api/api_exception.h"
 #include "api/reply_decoding.h"
-#include "util/worker_task.h"
 #include "records/failure.h"
 #include "records/json_fields.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +16,7 @@
 #include <QNetworkRequest>
 #include <QScopeGuard>
 #include <algorithm>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -137,7 +138,7 @@ QCoro::Task<std::optional<Item>> QuibApi::upload(QByteArray bytes)
     // Encoding 10 MB takes long enough to drop frames, so it happens off the UI
     // thread; the worker holds only its own share of the bytes.
     std::function<QByteArray()> encode = [bytes = std::move(bytes)] { return uploadBody(bytes); };
-    const QByteArray body = co_await onWorkerThread(std::move(encode));
+    const QByteArray body = co_await QtConcurrent::run(std::move(encode));
     _requireAlive(self);
     const QJsonObject object = co_await _postBody(_uri(u"/api/upload"_s), body, _uploadTimeout);
     _requireAlive(self);

@@ -19,12 +19,20 @@ int FeedPagesModel::rowCount(const QModelIndex& parent) const
 
 QVariant FeedPagesModel::data(const QModelIndex& index, int role) const
 {
-    Q_UNUSED(role);
-    return index.isValid() && index.row() < _rows ? QVariant(index.row()) : QVariant();
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        role != ItemRole || !_feed)
+        return {};
+    return QVariant::fromValue(_feed->feedItemAt(index.row()));
+}
+
+QHash<int, QByteArray> FeedPagesModel::roleNames() const
+{
+    return {{ItemRole, "item"}};
 }
 
 void FeedPagesModel::_follow()
 {
+    const int before = _rows;
     const int rows = _feed ? _feed->feedCount() : 0;
     if (rows > _rows) {
         beginInsertRows({}, _rows, rows - 1);
@@ -35,7 +43,8 @@ void FeedPagesModel::_follow()
         _rows = rows;
         endRemoveRows();
     }
-    ++_revision;
-    emit revisionChanged();
-    emit countChanged();
+    // The rows that stayed may now stand for other items (a drop from the stash).
+    const int kept = std::min(before, rows);
+    if (kept > 0) emit dataChanged(index(0), index(kept - 1), {ItemRole});
+    if (rows != before) emit countChanged();
 }

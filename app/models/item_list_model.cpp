@@ -2,22 +2,19 @@
 
 int ItemListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(_items.size());
+    return parent.isValid() ? 0 : int(_rows.size());
 }
 
 QVariant ItemListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= _items.size()) return {};
-    const Item& item = _items.at(index.row());
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const StashEntry& row = _rows.at(index.row());
     switch (role) {
     case ItemRole:
-        return QVariant::fromValue(item);
-    case ItemIdRole:
-        return item.idText();
-    case ImageUrlRole:
-        return item.imageUrl();
+        return QVariant::fromValue(row.item());
     case CopiedAtRole:
-        return index.row() < _copiedAt.size() ? QVariant(_copiedAt.at(index.row())) : QVariant();
+        return row.copiedAtTime().isValid() ? QVariant(row.copiedAtTime()) : QVariant();
     default:
         return {};
     }
@@ -25,32 +22,54 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ItemListModel::roleNames() const
 {
-    return {{ItemRole, "item"},
-            {ItemIdRole, "itemId"},
-            {ImageUrlRole, "imageUrl"},
-            {CopiedAtRole, "copiedAt"}};
+    return {{ItemRole, "item"}, {CopiedAtRole, "copiedAt"}};
+}
+
+bool ItemListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && _hasMore && _hasMore();
+}
+
+void ItemListModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent) && _fetch) _fetch();
+}
+
+QList<Item> ItemListModel::items() const
+{
+    QList<Item> items;
+    items.reserve(_rows.size());
+    for (const StashEntry& row : _rows)
+        items.append(row.item());
+    return items;
 }
 
 Item ItemListModel::itemAt(int row) const
 {
-    return row >= 0 && row < _items.size() ? _items.at(row) : Item();
+    return row >= 0 && row < _rows.size() ? _rows.at(row).item() : Item();
 }
 
-void ItemListModel::append(const QList<Item>& items)
+void ItemListModel::append(const QList<StashEntry>& rows)
 {
-    if (items.isEmpty()) return;
-    const int first = int(_items.size());
-    beginInsertRows({}, first, first + int(items.size()) - 1);
-    _items.append(items);
+    if (rows.isEmpty()) return;
+    const int first = int(_rows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    _rows.append(rows);
     endInsertRows();
     emit countChanged();
 }
 
-void ItemListModel::reset(const QList<Item>& items, const QList<QDateTime>& copiedAt)
+void ItemListModel::reset(const QList<StashEntry>& rows)
 {
+    const bool countChanges = rows.size() != _rows.size();
     beginResetModel();
-    _items = items;
-    _copiedAt = copiedAt;
+    _rows = rows;
     endResetModel();
-    emit countChanged();
+    if (countChanges) emit countChanged();
+}
+
+void ItemListModel::setPaging(std::function<bool()> hasMore, std::function<void()> fetch)
+{
+    _hasMore = std::move(hasMore);
+    _fetch = std::move(fetch);
 }

@@ -1,36 +1,50 @@
 #pragma once
 
-#include "records/item.h"
+#include "records/stash_entry.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
-// The items of a feed as a list model for the grids. The log only appends, so a
-// grid with thousands of tiles sees row insertions, never a rebuild.
-// Roles: item (Item), itemId (QString), imageUrl, copiedAt (QDateTime; stash only).
+// The rows of a feed (the log, the stash) for the grids and the item screen; the one
+// place those rows are kept. The log only appends, so a grid with thousands of tiles
+// sees row insertions, never a rebuild. A feed that pages gives the model its paging,
+// and a view near its end asks for the next page with fetchMore().
+// Roles: item (Item), copiedAt (QDateTime; stash only).
 class ItemListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by a feed")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { ItemRole = Qt::UserRole + 1, ItemIdRole, ImageUrlRole, CopiedAtRole };
+    enum Role { ItemRole = Qt::UserRole + 1, CopiedAtRole };
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
+    int count() const { return int(_rows.size()); }
+    const QList<StashEntry>& rows() const { return _rows; }
+    QList<Item> items() const;
     Q_INVOKABLE Item itemAt(int row) const;
-    void append(const QList<Item>& items);
-    void reset(const QList<Item>& items, const QList<QDateTime>& copiedAt = {});
+    // Asks the feed for its next page, if it has one; nothing is waited for.
+    Q_INVOKABLE void fetchNext() { fetchMore({}); }
+
+    void append(const QList<StashEntry>& rows);
+    void reset(const QList<StashEntry>& rows);
+    // How the feed pages: whether there is more, and how to ask for it.
+    void setPaging(std::function<bool()> hasMore, std::function<void()> fetch);
 
 signals:
     void countChanged();
 
 private:
-    QList<Item> _items;
-    QList<QDateTime> _copiedAt;
+    QList<StashEntry> _rows;
+    std::function<bool()> _hasMore;
+    std::function<void()> _fetch;
 };

@@ -7,52 +7,45 @@ import Quib
 Item {
     id: screen
 
-    // The controllers this screen shows; the application's own unless a test gives others.
+    // The controller this screen shows; the application's own unless a test gives another.
     property DeckController deck: AppScope.deck
-    property StashStore stash: AppScope.stash
 
     // Last progress reported by the swipe deck, −1..1.
     property real _dragProgress: 0
     readonly property bool _hasCard: !!deck && deck.hasCurrent
 
-    // The items on show, replaced only when the id at their place changes, so a
-    // notification that leaves the top card alone does not rebuild it.
-    property string _topKey: ""
+    // The items on show. The controller tells when the card at either place changes,
+    // so anything else it announces leaves the cards alone.
     property var _topItem: null
-    property string _nextKey: ""
     property var _nextItem: null
+    // The swipe deck on show, if any.
+    property var _shownDeck: null
 
-    // The deck is keyed by the top item's id: a new top card gets a fresh deck,
-    // and the old one, even mid-flight, reports nothing more.
+    function _syncNext() {
+        _nextItem = deck && deck.cardCount > 1 ? deck.second : null
+    }
+    // A new top card gets a fresh deck, and the old one, even mid-flight, reports
+    // nothing more.
+    function _syncTop() {
+        _topItem = deck && deck.hasCurrent ? deck.current : null
+        // A fresh deck is at rest, whatever the one before it last reported.
+        _dragProgress = 0
+        if (_shownDeck)
+            _shownDeck._remove()
+        _shownDeck = null
+        cardArea.sourceComponent = null
+        cardArea.sourceComponent = _topItem ? deckComponent : emptyComponent
+    }
     function _sync() {
-        const topKey = _hasCard ? deck.current.idText : ""
-        const nextKey = _hasCard && deck.cardCount > 1 ? deck.second.idText : ""
-        if (nextKey !== _nextKey) {
-            _nextKey = nextKey
-            _nextItem = nextKey === "" ? null : deck.second
-        }
-        if (topKey !== _topKey || cardArea.sourceComponent === null) {
-            _topKey = topKey
-            _topItem = topKey === "" ? null : deck.current
-            // A fresh deck is at rest, whatever the one before it last reported.
-            _dragProgress = 0
-            const old = cardArea.item
-            if (old && old._remove)
-                old._remove()
-            cardArea.sourceComponent = null
-            cardArea.sourceComponent = topKey === "" ? emptyComponent : deckComponent
-        }
+        _syncNext()
+        _syncTop()
     }
 
     function _onSwiped(direction) {
-        const card = deck.hasCurrent ? deck.current : null
-        if (card && direction === SwipeDeck.ToRight) {
-            HapticFeedback.mediumImpact()
-            // Not waited for: the stash holds the item at once; saving goes on behind.
-            if (stash)
-                stash.addTask(card)
-        }
-        deck.advance()
+        if (direction === SwipeDeck.ToRight)
+            deck.keep()
+        else
+            deck.skip()
     }
 
     function nope() { swipeController.swipe(SwipeDeck.ToLeft) }
@@ -60,7 +53,7 @@ Item {
 
     function _textHasFocus() {
         const focused = screen.Window.activeFocusItem
-        return !!focused && focused.cursorPosition !== undefined
+        return !!focused && "cursorPosition" in focused
     }
 
     Component.onCompleted: _sync()
@@ -68,7 +61,8 @@ Item {
 
     Connections {
         target: screen.deck
-        function onChanged() { screen._sync() }
+        function onCurrentChanged() { screen._syncTop() }
+        function onSecondChanged() { screen._syncNext() }
     }
 
     SwipeDeckController { id: swipeController }
@@ -84,10 +78,15 @@ Item {
         onActivated: screen.quib()
     }
 
+    // These components are loaded here but reach this screen by its id, which the
+    // linter of this Qt cannot see from inside a component body.
+    // qmllint disable unqualified
     Component {
         id: deckComponent
         SwipeDeck {
+            id: swipeDeck
             objectName: "swipeDeck"
+            Component.onCompleted: screen._shownDeck = swipeDeck
             controller: swipeController
             threshold: 110
             topCard: Component {
@@ -116,6 +115,7 @@ Item {
         id: emptyComponent
         EmptyDeck { deck: screen.deck }
     }
+    // qmllint enable unqualified
 
     Column {
         id: layout

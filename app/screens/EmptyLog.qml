@@ -2,7 +2,7 @@ import QtQuick
 import Quib
 
 // What the log tab shows while it has no items: a spinner, or after a failure
-// "COULD NOT LOAD" with RETRY. The failure's own text is never shown.
+// the log's word for the failure ("COULD NOT LOAD") with RETRY.
 Item {
     id: empty
     property var log: null
@@ -25,7 +25,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             size: 32
             color: Theme.idleBorder
-            text: "COULD NOT LOAD"
+            text: empty.log ? empty.log.error : ""
         }
         BrutalButton {
             objectName: "emptyRetry"

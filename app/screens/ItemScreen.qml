@@ -1,57 +1,59 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quib
 
 // One image at a time, large, paging vertically through a feed (the log or the stash).
-// Pushed over the whole window by Actions.openItem; closed by its back button, by
-// itself when the feed runs empty, or after a drop when its opener asked for that.
+// Pushed over the whole window by the root when the navigator asks for it; closed by
+// its back button, by itself when the feed runs empty, or after a drop when its
+// opener asked for that (`closeOnDrop`). It asks to be closed with done().
 Item {
     id: screen
     objectName: "itemScreen"
 
-    property var feed: null
+    property ItemFeed feed: null
     property int initialIndex: 0
     property bool restash: true
-    property var onDropped: null
+    property bool closeOnDrop: false
+
+    signal done()
 
     readonly property alias currentIndex: pager.currentIndex
     readonly property int count: pages.count
     property bool _closing: false
+    // The page whose sheet is open, -1 when none.
+    property int _sheetPage: -1
 
     function close() {
         if (_closing)
             return
         _closing = true
-        if (AppScope.shell)
-            AppScope.shell.closePage(screen)
+        done()
     }
 
-    // Asks the feed for more once the given page is the third-last loaded or later.
+    // Asks the feed's rows for more once the given page is the third-last loaded or later.
     function _maybeLoad(index) {
-        if (!feed || !feed.feedHasMore)
-            return
-        if (index >= feed.feedCount - 3)
-            feed.requestMore()
+        if (feed && index >= feed.feedCount - 3)
+            feed.model.fetchNext()
     }
 
     // The item's sheet with this screen's restash. A drop closes the screen only when
-    // the opener gave a callback, and only if the page that opened the sheet is still
+    // the opener asked for that, and only if the page that opened the sheet is still
     // there by the time the store has been written. Pages only come and go at the end
     // of the pager, so the page is there while its index is below the page count,
     // however late the pager gets round to deleting a removed delegate.
-    function _sheet(view, item) {
-        let dropped = null
-        if (typeof onDropped === "function") {
-            const opener = onDropped
-            const self = screen
-            const model = pages
-            const at = view ? view.pageIndex : -1
-            dropped = function () {
-                opener()
-                if (at >= 0 && at < model.count)
-                    self.close()
-            }
+    function _sheet(at, item) {
+        _sheetPage = at
+        AppScope.navigator.showActions(item, restash)
+    }
+
+    Connections {
+        target: AppScope.navigator
+        function onDropped() {
+            const at = screen._sheetPage
+            screen._sheetPage = -1
+            if (screen.closeOnDrop && at >= 0 && at < pages.count)
+                screen.close()
         }
-        return Actions.showItemActions(view, item, dropped, restash)
     }
 
     function pageBy(step) {
@@ -62,6 +64,11 @@ Item {
 
     // Emptiness is checked right after the frame so a feed that is refilled in the same
     // turn does not close the screen; the closing flag keeps it to one close.
+    function _closeSoonIfEmpty() {
+        // Qt.callLater through a local: the linter takes it for a plain property.
+        const later = Qt.callLater
+        later(screen._closeIfEmpty)
+    }
     function _closeIfEmpty() {
         if (pages.count === 0)
             close()
@@ -94,7 +101,7 @@ Item {
         _maybeLoad(initialIndex)
         forceActiveFocus()
         if (pages.count === 0)
-            Qt.callLater(screen._closeIfEmpty)
+            screen._closeSoonIfEmpty()
     }
 
     Rectangle { anchors.fill: parent; color: Theme.black }
@@ -102,7 +109,7 @@ Item {
     FeedPagesModel {
         id: pages
         feed: screen.feed
-        onCountChanged: if (count === 0) Qt.callLater(screen._closeIfEmpty)
+        onCountChanged: if (count === 0) screen._closeSoonIfEmpty()
     }
 
     ListView {
@@ -123,13 +130,13 @@ Item {
 
         delegate: ItemScreenPage {
             required property int index
+            required property var model
             width: pager.width
             height: pager.height
-            pageIndex: index
-            item: { pages.revision; return screen.feed ? screen.feed.feedItemAt(index) : undefined }
+            item: model.item
             counter: (index + 1) + " / " + pages.count + (screen.feed && screen.feed.feedHasMore ? "+" : "")
             onBack: screen.close()
-            onOpenActions: (view) => screen._sheet(view, item)
+            onOpenActions: screen._sheet(index, item)
         }
     }
 

@@ -6,11 +6,10 @@ import Quib
 // whole picture below (a tap opens the item's sheet), and the hint at the bottom.
 Item {
     id: page
-    property int pageIndex: 0
     property var item
     property string counter
     signal back()
-    signal openActions(var view)
+    signal openActions()
 
     Item {
         id: column
@@ -89,6 +88,9 @@ Item {
             item: page.item
             borderColor: Theme.white
             fit: "contain"
+            // The body below reaches this file's ids, which the linter of this Qt cannot see
+            // from inside a component that another file loads.
+            // qmllint disable unqualified
             footer: Component {
                 Text {
                     objectName: "pageMarkdown"
@@ -100,10 +102,11 @@ Item {
                     text: page.item && page.item.valid ? page.item.markdown : ""
                 }
             }
+            // qmllint enable unqualified
             Accessible.role: Accessible.Button
             Accessible.name: page.item && page.item.valid ? "Actions for QUIB " + page.item.idText : ""
-            Accessible.onPressAction: page.openActions(page)
-            TapHandler { onTapped: page.openActions(page) }
+            Accessible.onPressAction: page.openActions()
+            TapHandler { onTapped: page.openActions() }
         }
 
         CaptionText {

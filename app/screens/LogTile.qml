@@ -23,6 +23,9 @@ Item {
     compact: true
     borderColor: Theme.idleBorder
     fit: "cover"
+    // The body below reaches this file's ids, which the linter of this Qt cannot see
+    // from inside a component that another file loads.
+    // qmllint disable unqualified
     footer: Component {
         Item {
             implicitHeight: idText.implicitHeight
@@ -51,6 +54,7 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
     }
 
     Accessible.role: Accessible.Button
@@ -58,11 +62,11 @@ Item {
     Accessible.onPressAction: tile.open()
 
     function open() {
-        Actions.openItem(tile, AppScope.log, index)
+        AppScope.navigator.openItem(AppScope.log, index)
     }
 
     TapHandler {
         onTapped: tile.open()
-        onLongPressed: Actions.showItemActions(tile, tile.item)
+        onLongPressed: AppScope.navigator.showActions(tile.item)
     }
 }

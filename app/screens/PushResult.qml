@@ -6,7 +6,8 @@ import Quib
 Column {
     id: result
     required property var item
-    required property Item view
+    // The push screen's actions; their messages outlive this result.
+    required property ItemActions actions
 
     Item { width: 1; height: 28 }
     CaptionText { text: "PUSHED"; color: Theme.accent }
@@ -24,7 +25,7 @@ Column {
         Accessible.role: Accessible.Button
         Accessible.name: "QUIB " + result.item.idText
 
-        TapHandler { onTapped: Actions.showItemActions(result.view, result.item) }
+        TapHandler { onTapped: AppScope.navigator.showActions(result.item) }
     }
     Item { width: 1; height: 12 }
     BrutalButton {
@@ -35,6 +36,6 @@ Column {
         primary: true
         icon: "check"
         label: "COPY MARKDOWN"
-        action: function() { Actions.copyMarkdown(result.view, result.item, true) }
+        action: function() { result.actions.copyMarkdown(result.item, true) }
     }
 }

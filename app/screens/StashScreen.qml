@@ -11,19 +11,13 @@ Item {
     readonly property int count: store ? store.count : 0
 
     function _confirmClear() {
-        const host = AppScope.shell && AppScope.shell.overlay ? AppScope.shell.overlay : screen
+        // Over the whole window, not just this tab.
+        const host = screen.Window.contentItem || screen
         // Made on first use: the dialog brings in the controls library, which start-up
         // can do without.
         if (!_confirmClearComponent)
             _confirmClearComponent = Qt.createComponent(Qt.resolvedUrl("ConfirmClearDialog.qml"))
-        const dialog = _confirmClearComponent.createObject(host)
-        // Dismissing the dialog gives no answer, and only CLEAR changes anything.
-        dialog.answered.connect(function(clear) {
-            if (clear && AppScope.stash)
-                AppScope.stash.clearTask()
-        })
-        dialog.open()
-        return dialog
+        return _confirmClearComponent.createObject(host, { stash: screen.store })
     }
 
     property Component _confirmClearComponent: null
@@ -88,11 +82,7 @@ Item {
             // Dragging works even when every tile fits.
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: screen.store ? screen.store.model : null
-            delegate: Component {
-                StashTile {
-                    view: screen
-                }
-            }
+            delegate: Component { StashTile {} }
         }
     }
 }

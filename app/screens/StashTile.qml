@@ -9,8 +9,6 @@ Item {
     required property var item
     required property var copiedAt
     required property int index
-    // The view that actions report back to (the stash screen).
-    property Item view: tile
     // Set by the grid that places the tile.
     property real cellWidth: width
 
@@ -33,6 +31,9 @@ Item {
         compact: true
         fit: "cover"
         borderColor: tile.highlighted ? Theme.white : Theme.idleBorder
+        // The body below reaches this file's ids, which the linter of this Qt cannot see
+        // from inside a component that another file loads.
+        // qmllint disable unqualified
         footer: Component {
             Item {
                 implicitHeight: number.implicitHeight
@@ -58,11 +59,14 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     TapHandler {
         id: tap
-        onTapped: Actions.openItem(tile.view, AppScope.stash, tile.index, function() {}, false)
-        onLongPressed: Actions.showItemActions(tile.view, tile.item, null, false)
+        // From the stash, COPY MARKDOWN keeps the stash's order, and dropping the shown
+        // item closes the item screen.
+        onTapped: AppScope.navigator.openItem(AppScope.stash, tile.index, false, true)
+        onLongPressed: AppScope.navigator.showActions(tile.item, false)
     }
 }

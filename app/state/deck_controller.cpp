@@ -2,11 +2,47 @@
 
 #include "api/api_exception.h"
 #include "api/quib_api.h"
+#include "platform/platform.h"
 #include "records/failure.h"
+#include "state/stash_store.h"
+#include "state/user_failure.h"
+#include "util/async.h"
+#include "util/logging.h"
 
 #include <QPointer>
 
-DeckController::DeckController(QuibApi* api, QObject* parent) : Observable(parent), _api(api) {}
+DeckController::DeckController(QuibApi* api, StashStore* stash, QObject* parent)
+    : Observable(parent), _api(api), _stash(stash)
+{
+}
+
+void DeckController::announceProperties()
+{
+    const auto idAt = [this](qsizetype at) -> std::optional<qint64> {
+        if (at >= _cards.size()) return std::nullopt;
+        return _cards.at(at).id();
+    };
+    announce(_announced.mode, _mode, &DeckController::modeChanged);
+    // The card behind first: a screen that rebuilds for a new top card finds the
+    // card behind it already up to date.
+    // The counts before the cards, so that a screen rebuilding for a new top card
+    // reads them up to date.
+    announce(_announced.hasCurrent, hasCurrent(), &DeckController::hasCurrentChanged);
+    announce(_announced.cardCount, cardCount(), &DeckController::cardCountChanged);
+    announce(_announced.second, idAt(1), &DeckController::secondChanged);
+    announce(_announced.current, idAt(0), &DeckController::currentChanged);
+    announce(_announced.hasTotal, hasTotal(), &DeckController::hasTotalChanged);
+    announce(_announced.total, totalOrZero(), &DeckController::totalChanged);
+    announce(_announced.loading, _loading, &DeckController::loadingChanged);
+    announce(_announced.hasError, hasError(), &DeckController::hasErrorChanged);
+    announce(_announced.error, _errorMessage, &DeckController::errorChanged);
+}
+
+void DeckController::_setError(std::optional<QString> error, QString message)
+{
+    _error = std::move(error);
+    _errorMessage = std::move(message);
+}
 
 std::optional<Item> DeckController::current() const
 {
@@ -17,12 +53,7 @@ std::optional<Item> DeckController::current() const
 QCoro::Task<void> DeckController::start()
 {
     // The total is a nicety shown beside the card's id; the cards do not wait for it.
-    [](QPointer<DeckController> self) -> QCoro::Task<void> {
-        try {
-            if (self) co_await self->_loadTotal();
-        } catch (...) {
-        }
-    }(this);
+    Async::detach(_loadTotal(), lcState, "reading the total");
     co_await fill();
 }
 
@@ -67,7 +98,7 @@ QCoro::Task<void> DeckController::fill()
             continue;
         }
         if (failure) {
-            _error = failureText(failure);
+            _setError(failureText(failure), userFailureText(failure, FailureShownOn::deck));
             break;
         }
         if (mode == DeckMode::newest) {
@@ -95,7 +126,7 @@ QCoro::Task<void> DeckController::fill()
     notify();
 }
 
-QCoro::Task<DeckController::Batch> DeckController::_fetch(DeckMode mode)
+QCoro::Task<DeckController::Batch> DeckController::_fetch(Mode mode)
 {
     QPointer<DeckController> self(this);
     QPointer<QuibApi> api(_api);
@@ -122,6 +153,22 @@ void DeckController::advance()
     _fillLater();
 }
 
+void DeckController::keep()
+{
+    if (!_cards.isEmpty()) {
+        if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
+        // The stash holds the card at once; the write goes on behind, and a failed
+        // one leaves the card in the stash in memory, which is what the user sees.
+        if (_stash) Async::detach(_stash->add(_cards.first()), lcState, "stashing a kept card");
+    }
+    advance();
+}
+
+void DeckController::skip()
+{
+    advance();
+}
+
 void DeckController::_remember(qint64 id)
 {
     _recentIds.append(id);
@@ -133,58 +180,38 @@ void DeckController::showItem(const Item& item)
 {
     _cards.removeAll(item);
     _cards.prepend(item);
-    _error.reset();
+    _setError(std::nullopt);
     notify();
 }
 
 QCoro::Task<void> DeckController::retry()
 {
-    _error.reset();
+    _setError(std::nullopt);
     notify();
     co_await fill();
 }
 
 void DeckController::setMode(DeckMode mode)
 {
-    if (mode == _mode) return;
+    if (mode == _mode || (mode != Mode::random && mode != Mode::newest)) return;
     _mode = mode;
     ++_modeRun;
     _cards.clear();
     _page = 1;
     _exhausted = false;
-    _error.reset();
+    _setError(std::nullopt);
     notify();
     _fillLater();
 }
 
-void DeckController::setMode(int mode)
-{
-    if (mode == int(DeckMode::random) || mode == int(DeckMode::newest)) setMode(DeckMode(mode));
-}
-
 void DeckController::retryLater()
 {
-    [](QPointer<DeckController> self) -> QCoro::Task<void> {
-        try {
-            if (self) co_await self->retry();
-        } catch (...) {
-        }
-    }(this);
+    Async::detach(retry(), lcState, "retrying the deck");
 }
 
 void DeckController::_fillLater()
 {
-    [](QPointer<DeckController> self) -> QCoro::Task<void> {
-        try {
-            if (self) co_await self->fill();
-        } catch (...) {
-        }
-    }(this);
-}
-
-QString DeckController::modeLabel() const
-{
-    return _mode == DeckMode::random ? QStringLiteral("RANDOM") : QStringLiteral("NEWEST");
+    Async::detach(fill(), lcState, "refilling the deck");
 }
 
 Item DeckController::currentOrInvalid() const

@@ -1,20 +1,18 @@
 #include "state/item_feed.h"
 
-#include <QPointer>
+#include "util/async.h"
+#include "util/logging.h"
 
-Item ItemFeed::feedItemAt(int index) const
+ItemFeed::ItemFeed(QObject* parent) : Observable(parent)
 {
-    const auto& items = feedItems();
-    return index >= 0 && index < items.size() ? items.at(index) : Item();
+    connect(&_model, &ItemListModel::countChanged, this, [this] {
+        if (!isReleased()) emit feedCountChanged();
+    });
+    _model.setPaging([this] { return feedHasMore(); }, [this] { requestMore(); });
 }
 
 void ItemFeed::requestMore()
 {
     // Not waited for: a failure is recorded by the feed itself.
-    [](QPointer<ItemFeed> self) -> QCoro::Task<void> {
-        try {
-            if (self) co_await self->feedLoadMore();
-        } catch (...) {
-        }
-    }(this);
+    Async::detach(feedLoadMore(), lcState, "loading more of a feed");
 }

@@ -3,10 +3,28 @@
 #include "api/api_exception.h"
 #include "api/quib_api.h"
 #include "records/failure.h"
+#include "state/user_failure.h"
+#include "util/async.h"
+#include "util/logging.h"
 
 #include <QPointer>
 
 LogController::LogController(QuibApi* api, QObject* parent) : ItemFeed(parent), _api(api) {}
+
+void LogController::announceProperties()
+{
+    announce(_announced.isEmpty, isEmpty(), &LogController::isEmptyChanged);
+    announce(_announced.hasMore, _hasMore, &LogController::feedHasMoreChanged);
+    announce(_announced.loading, _loading, &LogController::loadingChanged);
+    announce(_announced.hasError, hasError(), &LogController::hasErrorChanged);
+    announce(_announced.hasTotal, hasTotal(), &LogController::hasTotalChanged);
+    announce(_announced.total, totalOrZero(), &LogController::totalChanged);
+}
+
+QString LogController::errorMessage() const
+{
+    return _error ? userFailureText({}, FailureShownOn::log) : QString();
+}
 
 QCoro::Task<void> LogController::loadMore()
 {
@@ -34,17 +52,15 @@ QCoro::Task<void> LogController::loadMore()
         // Items, page, more-flag and total stay, so the retry asks for the same page.
         _error = failureText(failure);
     } else {
-        // The ids held are a set beside the list: each page costs its own length,
+        // The ids held are a set beside the rows: each page costs its own length,
         // however long the log has grown.
-        QList<Item> fresh;
+        QList<StashEntry> rows;
         for (const Item& item : page->items) {
-            if (!_ids.contains(item.id())) {
-                _ids.insert(item.id());
-                fresh.append(item);
-            }
+            if (_ids.contains(item.id())) continue;
+            _ids.insert(item.id());
+            rows.append(StashEntry(item));
         }
-        _items.append(fresh);
-        _model.append(fresh);
+        _model.append(rows);
         _hasMore = page->hasMore && !page->items.isEmpty();
         ++_page;
         if (page->total) _total = page->total;
@@ -55,7 +71,6 @@ QCoro::Task<void> LogController::loadMore()
 
 QCoro::Task<void> LogController::refresh()
 {
-    _items.clear();
     _ids.clear();
     _model.reset({});
     _page = 1;
@@ -71,22 +86,12 @@ QCoro::Task<void> LogController::refresh()
 
 void LogController::loadMoreLater()
 {
-    [](QPointer<LogController> self) -> QCoro::Task<void> {
-        try {
-            if (self) co_await self->loadMore();
-        } catch (...) {
-        }
-    }(this);
+    Async::detach(loadMore(), lcState, "loading a log page");
 }
 
 void LogController::refreshLater()
 {
-    [](QPointer<LogController> self) -> QCoro::Task<void> {
-        try {
-            if (self) co_await self->refresh();
-        } catch (...) {
-        }
-    }(this);
+    Async::detach(refresh(), lcState, "refreshing the log");
 }
 
 QCoro::Task<void> LogController::feedLoadMore()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "state/item_feed.h"
-#include "models/item_list_model.h"
 
 #include <QSet>
 #include <optional>
@@ -13,13 +12,13 @@ class LogController : public ItemFeed {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application root")
-    Q_PROPERTY(ItemListModel* model READ model CONSTANT)
-    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
-    Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    Q_PROPERTY(bool hasTotal READ hasTotal NOTIFY changed)
-    Q_PROPERTY(qint64 total READ totalOrZero NOTIFY changed)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY feedHasMoreChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
+    Q_PROPERTY(QString error READ errorMessage NOTIFY hasErrorChanged)
+    Q_PROPERTY(bool hasTotal READ hasTotal NOTIFY hasTotalChanged)
+    Q_PROPERTY(qint64 total READ totalOrZero NOTIFY totalChanged)
 
 public:
     static constexpr int pageSize = 30;
@@ -32,25 +31,43 @@ public:
     Q_INVOKABLE void loadMoreLater();
     Q_INVOKABLE void refreshLater();
 
-    const QList<Item>& items() const { return _items; }
-    bool isEmpty() const { return _items.isEmpty(); }
+    QList<Item> items() const { return feedItems(); }
+    bool isEmpty() const { return _model.count() == 0; }
     bool hasMore() const { return _hasMore; }
     bool loading() const { return _loading; }
     std::optional<QString> error() const { return _error; }
     bool hasError() const { return _error.has_value(); }
+    // The failure as the log tab words it; empty when clear.
+    QString errorMessage() const;
     std::optional<qint64> total() const { return _total; }
     bool hasTotal() const { return _total.has_value(); }
     qint64 totalOrZero() const { return _total.value_or(0); }
-    ItemListModel* model() { return &_model; }
 
-    const QList<Item>& feedItems() const override { return _items; }
     bool feedHasMore() const override { return _hasMore; }
     QCoro::Task<void> feedLoadMore() override;
 
+signals:
+    void isEmptyChanged();
+    void loadingChanged();
+    void hasErrorChanged();
+    void hasTotalChanged();
+    void totalChanged();
+
+protected:
+    void announceProperties() override;
+
 private:
+    struct Announced {
+        bool isEmpty = true;
+        bool hasMore = true;
+        bool loading = false;
+        bool hasError = false;
+        bool hasTotal = false;
+        qint64 total = 0;
+    };
+
     QuibApi* _api;
-    QList<Item> _items;
-    QSet<qint64> _ids; // of _items
+    QSet<qint64> _ids; // of the model's rows
     int _page = 1;
     bool _hasMore = true;
     bool _loading = false;
@@ -58,5 +75,5 @@ private:
     std::optional<qint64> _total;
     // Bumped by refresh; a page request remembers it to recognise a stale reply.
     quint64 _generation = 0;
-    ItemListModel _model;
+    Announced _announced;
 };

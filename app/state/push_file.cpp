@@ -1,11 +1,11 @@
 #include "state/push_file.h"
 
-#include "util/worker_task.h"
-
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -14,16 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs `work` off the UI thread; whatever goes wrong there ends as a failed read.
-QCoro::Task<PushFile> offThread(std::function<PushFile()> work)
-{
-    try {
-        co_return co_await onWorkerThread(std::move(work));
-    } catch (...) {
-        co_return PushFile{};
-    }
-}
 
 PushFile limited(QByteArray bytes, qint64 limit)
 {
@@ -72,11 +62,11 @@ PushFile readRegularFile(const QString& path, qint64 limit, std::chrono::millise
 QCoro::Task<PushFile> readPushFile(QString path, qint64 limit, std::chrono::milliseconds timeLimit)
 {
     // The work is named before the wait: g++ 12 mishandles a lambda temporary
-    // inside a co_await expression.
+    // inside a co_await expression. It throws nothing: every failure is a failed read.
     std::function<PushFile()> work = [path, limit, timeLimit] {
         return readRegularFile(path, limit, timeLimit);
     };
-    co_return co_await offThread(std::move(work));
+    co_return co_await QtConcurrent::run(std::move(work));
 }
 
 QCoro::Task<PushFile> encodePushPng(QImage image, qint64 limit)
@@ -89,5 +79,5 @@ QCoro::Task<PushFile> encodePushPng(QImage image, qint64 limit)
         if (!image.save(&buffer, "PNG")) return PushFile{};
         return limited(std::move(bytes), limit);
     };
-    co_return co_await offThread(std::move(work));
+    co_return co_await QtConcurrent::run(std::move(work));
 }

@@ -2,9 +2,9 @@
 
 #include "api/api_exception.h"
 #include "api/quib_api.h"
-#include "app_scope.h"
 #include "platform/platform.h"
 #include "service_config.h"
+#include "state/user_failure.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,12 +14,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-QString upperHost()
-{
-    if (AppScope* scope = AppScope::current()) return scope->serviceUpperHost();
-    return ServiceConfig::current().upperHost();
-}
 
 // One web address and nothing else: what a user copies from a browser's address bar.
 bool looksLikeWebAddress(const QString& text)
@@ -33,6 +27,29 @@ bool looksLikeWebAddress(const QString& text)
 } // namespace
 
 PushState::PushState(QObject* parent) : QObject(parent) {}
+
+void PushState::setApi(QuibApi* api)
+{
+    if (_api == api) return;
+    _api = api;
+    emit apiChanged();
+}
+
+void PushState::_setOutcome(bool busy, std::optional<Item> pushed, bool pushedWithoutItem)
+{
+    const bool wasBusy = _busy;
+    const bool hadPushed = hasPushed();
+    const std::optional<Item> before = _pushed;
+    const bool wasWithoutItem = _pushedWithoutItem;
+    _busy = busy;
+    _pushed = std::move(pushed);
+    _pushedWithoutItem = pushedWithoutItem;
+    if (wasBusy != _busy) emit busyChanged();
+    if (hadPushed != hasPushed()) emit hasPushedChanged();
+    if (before != _pushed) emit pushedChanged();
+    if (wasWithoutItem != _pushedWithoutItem) emit pushedWithoutItemChanged();
+    emit changed();
+}
 
 void PushState::setUrl(const QString& url)
 {
@@ -125,17 +142,13 @@ QCoro::Task<void> PushState::_uploadRead(PushFile file)
 QCoro::Task<void> PushState::_run(Action action)
 {
     QPointer<PushState> self(this);
-    AppScope* scope = AppScope::current();
-    QPointer<QuibApi> api = scope ? scope->api() : nullptr;
-    const QString host = upperHost();
+    QPointer<QuibApi> api = _api;
+    const QString host = ServiceConfig::current().upperHost();
 
-    _busy = true;
-    _pushed.reset();
-    _pushedWithoutItem = false;
-    emit changed();
+    _setOutcome(true, std::nullopt, false);
 
     QString text;
-    bool error = false;
+    std::exception_ptr failure;
     std::optional<Item> item;
     try {
         if (!api) throw NetworkFailure(QStringLiteral("no service client"));
@@ -145,21 +158,16 @@ QCoro::Task<void> PushState::_run(Action action)
             text = QStringLiteral("PUSHED  #") + item->idText();
         else
             text = QStringLiteral("PUSHED. IT IS LIVE ON ") + host;
-    } catch (const ApiException& failure) {
-        text = failure.message().toUpper();
-        error = true;
     } catch (...) {
-        text = QStringLiteral("COULD NOT REACH ") + host;
-        error = true;
+        failure = std::current_exception();
+        text = userFailureText(failure, FailureShownOn::push);
     }
     if (!self) co_return;
-    self->_busy = false;
-    if (!error) {
-        self->_pushed = item;
-        self->_pushedWithoutItem = !item;
-    }
-    emit self->changed();
-    emit self->message(text, error);
+    if (failure)
+        self->_setOutcome(false, std::nullopt, false);
+    else
+        self->_setOutcome(false, item, !item);
+    emit self->message(text, bool(failure));
 }
 
 QCoro::QmlTask PushState::submitUrl()
@@ -196,8 +204,7 @@ QCoro::Task<void> PushState::_dropUrl(QUrl url)
 
 namespace {
 // The clipboard formats taken as they are, best first (animated formats before stills).
-constexpr const char* pastedImageFormats[] = {"image/gif", "image/webp", "image/png",
-                                              "image/jpeg"};
+constexpr const char* pastedImageFormats[] = {"image/gif", "image/webp", "image/png", "image/jpeg"};
 } // namespace
 
 QCoro::Task<void> PushState::_pasteClipboard()
@@ -220,8 +227,8 @@ QCoro::Task<void> PushState::_pasteClipboard()
         PushFile file;
         file.bytes = data->data(QLatin1String(format));
         if (file.bytes.isEmpty()) continue;
-        file.status = file.bytes.size() > maxUploadBytes ? PushFile::Status::tooBig
-                                                         : PushFile::Status::ok;
+        file.status =
+            file.bytes.size() > maxUploadBytes ? PushFile::Status::tooBig : PushFile::Status::ok;
         if (file.status == PushFile::Status::tooBig) file.bytes.clear();
         co_await _uploadRead(std::move(file));
         co_return;

@@ -1,30 +1,32 @@
 #pragma once
 
+#include "api/quib_api.h"
 #include "records/item.h"
 #include "state/push_file.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 
-class QuibApi;
-
 // The live state of the push tab: the text of the URL field, whether a push runs,
 // and the outcome of the last one. It belongs to the screen and dies with it; a push
 // still running then ends without touching anything and without a message.
 // Outcomes are told through message(); the screen turns them into notifications.
+// Pushes go to the service client in `api`; without one a push fails as unreachable.
 class PushState : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QuibApi* api READ api WRITE setApi NOTIFY apiChanged)
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(bool hasPushed READ hasPushed NOTIFY changed)
-    Q_PROPERTY(Item pushed READ pushedOrInvalid NOTIFY changed)
-    Q_PROPERTY(bool pushedWithoutItem READ pushedWithoutItem NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool hasPushed READ hasPushed NOTIFY hasPushedChanged)
+    Q_PROPERTY(Item pushed READ pushedOrInvalid NOTIFY pushedChanged)
+    Q_PROPERTY(bool pushedWithoutItem READ pushedWithoutItem NOTIFY pushedWithoutItemChanged)
 
 public:
     // 10 × 1024 × 1024: a file of exactly this size is still accepted.
@@ -34,6 +36,8 @@ public:
 
     explicit PushState(QObject* parent = nullptr);
 
+    QuibApi* api() const { return _api; }
+    void setApi(QuibApi* api);
     QString url() const { return _url; }
     void setUrl(const QString& url);
     bool busy() const { return _busy; }
@@ -56,7 +60,7 @@ public:
     // Ctrl+V: an image or an image file on the clipboard is uploaded; text that
     // looks like a web address fills the field and is pushed.
     QCoro::Task<void> _pasteClipboard();
-    // Runs one push with the service client of the application scope.
+    // Runs one push with the service client in `api`.
     QCoro::Task<void> _run(Action action);
 
     Q_INVOKABLE QCoro::QmlTask submitUrl();
@@ -65,8 +69,14 @@ public:
     Q_INVOKABLE QCoro::QmlTask pasteClipboard();
 
 signals:
+    // After any change of busy, hasPushed, pushed or pushedWithoutItem.
     void changed();
+    void apiChanged();
     void urlChanged();
+    void busyChanged();
+    void hasPushedChanged();
+    void pushedChanged();
+    void pushedWithoutItemChanged();
     // A transient message for the user; error marks a failure.
     void message(const QString& text, bool error);
     // The field should give up the keyboard focus (a URL push starts).
@@ -76,6 +86,10 @@ private:
     QCoro::Task<void> _pushUrl(QString url);
     QCoro::Task<void> _uploadRead(PushFile file);
 
+    // Sets the outcome fields, announcing each that changed, then changed().
+    void _setOutcome(bool busy, std::optional<Item> pushed, bool pushedWithoutItem);
+
+    QPointer<QuibApi> _api;
     QString _url;
     bool _busy = false;
     std::optional<Item> _pushed;

@@ -1,17 +1,16 @@
 #include "state/stash_store.h"
 
-#include "records/failure.h"
 #include "platform/platform.h"
+#include "records/failure.h"
 #include "records/ordered_json.h"
+#include "util/async.h"
+#include "util/logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
 namespace {
-const QString itemKey = QStringLiteral("item");
-const QString copiedAtKey = QStringLiteral("copied_at");
-
 Preferences* preferencesOrFail()
 {
     Preferences* preferences = Platform::preferences();
@@ -19,40 +18,6 @@ Preferences* preferencesOrFail()
     return preferences;
 }
 } // namespace
-
-StashEntry::StashEntry(Item item, Iso8601::DateTime copiedAt)
-    : _item(std::move(item)), _copiedAt(std::move(copiedAt))
-{
-}
-
-QJsonObject StashEntry::toJson() const
-{
-    return QJsonObject{{itemKey, _item.toJson()}, {copiedAtKey, Iso8601::format(_copiedAt)}};
-}
-
-QByteArray StashEntry::toJsonText() const
-{
-    OrderedJson json;
-    json.addRaw(itemKey, _item.toJsonText()).add(copiedAtKey, Iso8601::format(_copiedAt));
-    return json.text();
-}
-
-StashEntry StashEntry::fromJson(const QJsonObject& object)
-{
-    const QJsonValue item = object.value(itemKey);
-    if (!item.isObject()) throw TypeFailure(QStringLiteral("stash entry without an item object"));
-    Item parsed = Item::fromJson(item.toObject());
-
-    const QJsonValue copiedAt = object.value(copiedAtKey);
-    QString text;
-    if (copiedAt.isString())
-        text = copiedAt.toString();
-    else if (!copiedAt.isUndefined() && !copiedAt.isNull())
-        throw TypeFailure(QStringLiteral("\"copied_at\" is not text"));
-    // An entry whose time cannot be read is still worth keeping: it counts as copied now.
-    const std::optional<Iso8601::DateTime> time = Iso8601::parse(text);
-    return StashEntry(std::move(parsed), time ? *time : Iso8601::nowLocal());
-}
 
 StashStore::StashStore(QObject* parent) : ItemFeed(parent) {}
 
@@ -98,9 +63,9 @@ QList<StashEntry> StashStore::decode(const QString& text)
 QCoro::Task<void> StashStore::add(Item item)
 {
     QList<StashEntry> next;
-    next.reserve(_entries.size() + 1);
+    next.reserve(count() + 1);
     next.append(StashEntry(item, Iso8601::nowLocal()));
-    for (const StashEntry& entry : std::as_const(_entries)) {
+    for (const StashEntry& entry : _model.rows()) {
         if (entry.item() != item) next.append(entry);
     }
     if (next.size() > capacity) next.resize(capacity); // the oldest fall off the end
@@ -111,7 +76,7 @@ QCoro::Task<void> StashStore::add(Item item)
 QCoro::Task<void> StashStore::remove(Item item)
 {
     QList<StashEntry> next;
-    for (const StashEntry& entry : std::as_const(_entries)) {
+    for (const StashEntry& entry : _model.rows()) {
         if (entry.item() != item) next.append(entry);
     }
     _replace(std::move(next));
@@ -126,19 +91,21 @@ QCoro::Task<void> StashStore::clear()
 
 bool StashStore::contains(const Item& item) const
 {
-    return std::any_of(_entries.begin(), _entries.end(),
+    const QList<StashEntry>& entries = _model.rows();
+    return std::any_of(entries.begin(), entries.end(),
                        [&item](const StashEntry& entry) { return entry.item() == item; });
 }
 
 StashEntry StashStore::entryAt(int index) const
 {
-    return index >= 0 && index < _entries.size() ? _entries.at(index) : StashEntry();
+    const QList<StashEntry>& entries = _model.rows();
+    return index >= 0 && index < entries.size() ? entries.at(index) : StashEntry();
 }
 
 QString StashStore::encode() const
 {
     QByteArray text("[");
-    for (const StashEntry& entry : _entries) {
+    for (const StashEntry& entry : _model.rows()) {
         if (text.size() > 1) text += ',';
         text += entry.toJsonText();
     }
@@ -146,32 +113,16 @@ QString StashStore::encode() const
     return QString::fromUtf8(text);
 }
 
-namespace {
 // The QML side chains .then() on these and has no failure branch: a failed write has
 // already changed the list in memory, which is what the screens show.
-QCoro::Task<void> swallow(QPointer<StashStore> self,
-                          std::function<QCoro::Task<void>(StashStore*)> op)
-{
-    try {
-        if (self) co_await op(self.data());
-    } catch (...) {
-    }
-}
-} // namespace
-
 QCoro::QmlTask StashStore::addTask(const Item& item)
 {
-    return swallow(this, [item](StashStore* store) { return store->add(item); });
-}
-
-QCoro::QmlTask StashStore::removeTask(const Item& item)
-{
-    return swallow(this, [item](StashStore* store) { return store->remove(item); });
+    return Async::toQml(add(item), lcState, "writing the stash");
 }
 
 QCoro::QmlTask StashStore::clearTask()
 {
-    return swallow(this, [](StashStore* store) { return store->clear(); });
+    return Async::toQml(clear(), lcState, "writing the stash");
 }
 
 QCoro::Task<void> StashStore::feedLoadMore()
@@ -181,17 +132,7 @@ QCoro::Task<void> StashStore::feedLoadMore()
 
 void StashStore::_replace(QList<StashEntry> entries)
 {
-    _entries = std::move(entries);
-    QList<Item> items;
-    QList<QDateTime> times;
-    items.reserve(_entries.size());
-    times.reserve(_entries.size());
-    for (const StashEntry& entry : std::as_const(_entries)) {
-        items.append(entry.item());
-        times.append(entry.copiedAtTime());
-    }
-    _feedItems = items;
-    _model.reset(items, times);
+    _model.reset(entries);
     notify();
 }
 

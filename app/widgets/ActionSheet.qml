@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -5,13 +6,14 @@ import Quib
 
 // The common menu of an item: a modal bottom sheet with the item's number, its
 // Markdown and five rows. The last row follows the stash while the sheet is open.
-// Every row closes the sheet first and then acts with the sheet as the calling view;
-// the sheet is destroyed once its closing animation is over.
+// It opens as soon as it is made. Every row closes the sheet first and then acts; the sheet's actions (and their
+// messages) last as long as the sheet, which is destroyed once its closing animation
+// is over. A drop is reported to the navigator once the store is written.
 Popup {
     id: sheet
+    objectName: "actionSheet"
 
     property var item
-    property var onDropped: null
     property bool restash: true
     // Whether the stash holds the item; re-read whenever the store announces a change.
     property bool held: false
@@ -20,27 +22,35 @@ Popup {
         held = AppScope.stash !== null && item !== undefined && AppScope.stash.containsItem(item)
     }
 
+    ItemActions {
+        id: actions
+        stash: AppScope.stash
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+    }
+
     readonly property var rows: [
         { label: "COPY MARKDOWN", hint: "", color: Theme.white,
-          run: () => ItemActions.copyMarkdown(sheet, sheet.item, sheet.restash) },
+          run: () => actions.copyMarkdown(sheet.item, sheet.restash) },
         { label: "COPY URL", hint: "", color: Theme.white,
-          run: () => ItemActions.copyUrl(sheet, sheet.item) },
+          run: () => actions.copyUrl(sheet.item) },
         { label: "SHARE", hint: "", color: Theme.white,
-          run: () => ItemActions.shareItem(sheet.item) },
+          run: () => actions.shareItem(sheet.item) },
         { label: "OPEN " + AppScope.serviceUpperHost, hint: "", color: Theme.white,
-          run: () => ItemActions.openInBrowser(sheet.item) },
+          run: () => actions.openInBrowser(sheet.item) },
         held ? { label: "STASH DROP", hint: "remove from the stash", color: Theme.failure,
                  run: () => sheet._drop() }
              : { label: "STASH", hint: "keep it for later", color: Theme.accent,
-                 run: () => ItemActions.stashItem(sheet, sheet.item) }
+                 run: () => actions.stashItem(sheet.item) }
     ]
 
     function _drop() {
-        // The sheet is gone by the time the store is written; keep the callback.
-        const dropped = onDropped
-        ItemActions.dropItem(sheet, item).then(done => {
-            if (done && typeof dropped === "function")
-                dropped()
+        // The sheet may be gone by the time the store is written; what the report
+        // needs is taken now.
+        const navigator = AppScope.navigator
+        const dropped = item
+        actions.dropItem(dropped).then(done => {
+            if (done && navigator)
+                navigator.reportDropped(dropped)
         })
     }
 
@@ -50,7 +60,7 @@ Popup {
         row.run()
     }
 
-    Component.onCompleted: _refresh()
+    Component.onCompleted: { _refresh(); open() }
     onClosed: destroy()
 
     Connections {

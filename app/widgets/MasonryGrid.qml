@@ -6,14 +6,16 @@ import Quib
 // the cells within about half a screen above and below the viewport exist. A cell that
 // scrolls away is destroyed, which stops its picture and frees its pixels.
 //
-//   model: a list model with the roles `item` and (optionally) `copiedAt`
+//   model: an ItemListModel (roles `item` and `copiedAt`); when less than
+//          fetchDistance px are left to scroll, the grid asks it for more rows
 //   delegate: required properties index, item, copiedAt, cellWidth; its implicitHeight
 //             is the cell's height
 //   tail: an optional cell after the last row, tailHeight high
 Flickable {
     id: grid
 
-    property QtObject model: null
+    property ItemListModel model: null
+    property real fetchDistance: 800
     property Component delegate: null
     property Component tail: null
     property real tailHeight: 80
@@ -59,7 +61,26 @@ Flickable {
         onCellWidthChanged: grid._remeasure()
     }
 
-    onContentYChanged: _sync()
+    onContentYChanged: { _sync(); _fetchIfNearEnd() }
+
+    // Qt.callLater through a local: the linter takes it for a plain property.
+    function _later(work) {
+        const later = Qt.callLater
+        later(work)
+    }
+
+    function _fetchIfNearEnd() {
+        if (!visible || !model)
+            return
+        const largest = Math.max(0, contentHeight - height)
+        if (largest - contentY < fetchDistance)
+            grid._later(grid._fetch)
+    }
+    // The model turns the call away while a page is loading or after the last one.
+    function _fetch() {
+        if (grid.model)
+            grid.model.fetchNext()
+    }
     onHeightChanged: _scheduleSync()
     onDelegateChanged: { _dropAll(); _scheduleSync() }
     onTailChanged: { _dropTail(); _scheduleSync() }
@@ -71,7 +92,7 @@ Flickable {
         if (_syncQueued)
             return
         _syncQueued = true
-        Qt.callLater(grid._runQueuedSync)
+        grid._later(grid._runQueuedSync)
     }
     function _runQueuedSync() {
         _syncQueued = false

@@ -3,17 +3,18 @@
 
 #include "decoded_picture.h"
 #include "platform/platform.h"
-#include "records/web_address.h"
-#include "util/worker_task.h"
+#include "util/async.h"
+#include "util/logging.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDeadlineTimer>
-#include <QJSValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 ItemImage::ItemImage(QQuickItem* parent) : QQuickItem(parent)
@@ -44,18 +45,8 @@ QVariant ItemImage::itemValue() const
 
 void ItemImage::setItemValue(const QVariant& value)
 {
-    if (value.metaType() == QMetaType::fromType<Item>()) {
-        setItem(value.value<Item>());
-        return;
-    }
-    // A plain object with an imageUrl stands in for an item (samples, tests).
-    const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>()
-                               ? value.value<QJSValue>().toVariant()
-                               : value;
-    const QString url = plain.toMap().value(QStringLiteral("imageUrl")).toString();
-    _item = Item();
-    emit itemChanged();
-    setSource(QUrl(url));
+    // Anything but an item (undefined, null) shows nothing.
+    setItem(value.metaType() == QMetaType::fromType<Item>() ? value.value<Item>() : Item());
 }
 
 void ItemImage::setSource(const QUrl& source)
@@ -143,7 +134,7 @@ void ItemImage::_restart()
         return;
     }
     _setStatus(Loading);
-    _load(_source, _generation);
+    Async::detach(_load(_source, _generation), lcImage, "loading a picture");
 }
 
 void ItemImage::_cancelReply()
@@ -232,7 +223,7 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
             return DecodedPicture::readHeader(bytes);
         };
         const std::optional<DecodedPicture::Header> header =
-            co_await onWorkerThread(std::move(readHeader), DecodedPicture::decodingPool());
+            co_await QtConcurrent::run(DecodedPicture::decodingPool(), std::move(readHeader));
         if (!self || self->_generation != generation) co_return;
         if (header) _picture = DecodedPicture::open(bytes, *header);
         if (!_picture) {
@@ -272,7 +263,7 @@ void ItemImage::updatePolish()
     // The last size asked for wins.
     if (pixels == _decoding) return;
     _decoding = pixels;
-    _decodeStill(pixels, _generation);
+    Async::detach(_decodeStill(pixels, _generation), lcImage, "decoding a picture");
 }
 
 QCoro::Task<void> ItemImage::_decodeStill(QSize pixels, quint64 generation)
@@ -283,7 +274,7 @@ QCoro::Task<void> ItemImage::_decodeStill(QSize pixels, quint64 generation)
     };
     QImage image;
     try {
-        image = co_await onWorkerThread(std::move(work), DecodedPicture::decodingPool());
+        image = co_await QtConcurrent::run(DecodedPicture::decodingPool(), std::move(work));
     } catch (...) {
         // A failed decode is a null image, handled below.
     }

@@ -15,15 +15,14 @@ TestCase {
         Main { app: testApp; width: 1000; height: 760 }
     }
 
-    function cleanup() { testApp.tab = 0 }
+    function cleanup() { testApp.tab = QuibApp.Quib }
 
     function test_startsOnTheDeckTab() {
         const root = createTemporaryObject(rootComponent, testCase)
         verify(root)
-        compare(testApp.tab, 0)
+        compare(testApp.tab, QuibApp.Quib)
         compare(root.Window.window.title, "QUIB")
-        compare(AppScope.shell, root)
-        verify(AppScope.messenger)
+        compare(AppScope.navigator.pagesOpen, false)
     }
 
     function test_onlyTheCurrentScreenIsShown() {
@@ -95,7 +94,7 @@ TestCase {
 
     function test_messagesFloatAboveTheTabBar() {
         const root = createTemporaryObject(rootComponent, testCase)
-        AppScope.messenger.show("COPIED  #1", false)
+        AppScope.navigator.notify("COPIED  #1", false)
         const box = findChild(root, "message")
         verify(box.visible)
         verify(box.mapToItem(root, 0, 0).y + box.height <= findChild(root, "tabBar").y)

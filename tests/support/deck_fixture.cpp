@@ -1,6 +1,7 @@
 #include "deck_fixture.h"
 
 #include "api/api_exception.h"
+#include "app_scope.h"
 #include "scripted_api.h"
 #include "state/deck_controller.h"
 
@@ -33,7 +34,8 @@ void DeckFixture::reset()
     DeckController* oldDeck = _deck;
     ScriptedApi* oldApi = _api;
     _api = new ScriptedApi(this);
-    _deck = new DeckController(_api, this);
+    AppScope* scope = AppScope::current();
+    _deck = new DeckController(_api, scope ? scope->stash() : nullptr, this);
     emit deckChanged();
     // Views let go of the old controller on deckChanged; delete it once they have.
     if (oldDeck) {

@@ -65,12 +65,12 @@ void QuibViewFixture::clickAt(QPointF scenePoint)
 
 QString QuibViewFixture::messageText() const
 {
-    QObject* host = _app->scope()->messenger();
+    QObject* host = find(QStringLiteral("messages"));
     return host ? host->property("text").toString() : QString();
 }
 
 bool QuibViewFixture::messageIsError() const
 {
-    QObject* host = _app->scope()->messenger();
+    QObject* host = find(QStringLiteral("messages"));
     return host && host->property("error").toBool();
 }

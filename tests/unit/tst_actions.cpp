@@ -1,5 +1,7 @@
 #include "actions.h"
 #include "app_scope.h"
+#include "navigator.h"
+#include "platform/platform.h"
 #include "quib_view_fixture.h"
 #include "service_config.h"
 #include "state/stash_store.h"
@@ -31,13 +33,17 @@ Item makeItem(qint64 id)
 }
 } // namespace
 
-// Notes when a sheet's drop callback ran and what message was showing then.
-class DropRecorder : public QObject {
-    Q_OBJECT
+// A clipboard that runs a hook while it writes: the moment a view can go away.
+class HookedClipboard : public ClipboardService {
 public:
-    std::function<QString()> message;
-    QStringList seen;
-    Q_INVOKABLE void dropped() { seen << message(); }
+    std::function<void()> onWrite;
+    QString text;
+    QCoro::Task<void> setText(QString value) override
+    {
+        text = value;
+        if (onWrite) onWrite();
+        co_return;
+    }
 };
 
 // The item's action sheet in the real root view, on platform doubles.
@@ -45,8 +51,8 @@ class TestActions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QuibViewFixture> _fixture;
-    std::unique_ptr<QObject> _opener;
-    DropRecorder _recorder;
+    // The ids the navigator reported dropped, each with the message showing then.
+    QStringList _dropsSeen;
 
     StashStore* stash() { return _fixture->app().stash(); }
     QList<qint64> stashIds()
@@ -57,25 +63,15 @@ class TestActions : public QObject {
         return ids;
     }
 
-    // Opens the sheet through the QML module, as the screens do, and waits until it is up.
-    QObject* openSheet(const Item& item, bool withDropped = false, bool restash = true)
+    // Asks the navigator for the sheet, as the screens do, and waits until it is up.
+    QObject* openSheet(const Item& item, bool restash = true)
     {
-        QQmlComponent component(_fixture->view().engine());
-        component.setData("import QtQuick\nimport Quib\nQtObject {\n"
-                          "  function open(item, recorder, restash) {\n"
-                          "    return Actions.showItemActions(null, item,\n"
-                          "      recorder ? () => recorder.dropped() : undefined, restash) } }",
-                          QUrl(QStringLiteral("qrc:/test/OpenSheet.qml")));
-        _opener.reset(component.create());
-        if (!_opener) qWarning() << component.errors();
-        QVariant result;
-        QMetaObject::invokeMethod(
-            _opener.get(), "open", Q_RETURN_ARG(QVariant, result),
-            Q_ARG(QVariant, QVariant::fromValue(item)),
-            Q_ARG(QVariant, withDropped ? QVariant::fromValue<QObject*>(&_recorder) : QVariant()),
-            Q_ARG(QVariant, restash));
-        QObject* sheet = result.value<QObject*>();
-        if (sheet) QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); });
+        _fixture->app().navigator()->showActions(item, restash);
+        QObject* sheet = nullptr;
+        QTest::qWaitFor([&] {
+            sheet = _fixture->find(QStringLiteral("actionSheet"));
+            return sheet && sheet->property("opened").toBool();
+        });
         return sheet;
     }
     QQuickItem* row(int index)
@@ -98,14 +94,12 @@ private slots:
     void init()
     {
         _fixture = std::make_unique<QuibViewFixture>();
-        _recorder.seen.clear();
-        _recorder.message = [this] { return _fixture->messageText(); };
+        _dropsSeen.clear();
+        connect(_fixture->app().navigator(), &Navigator::dropped, this, [this](const Item& item) {
+            _dropsSeen << item.idText() + QStringLiteral(" ") + _fixture->messageText();
+        });
     }
-    void cleanup()
-    {
-        _opener.reset();
-        _fixture.reset();
-    }
+    void cleanup() { _fixture.reset(); }
 
     void rowsActAndReport_data()
     {
@@ -216,13 +210,22 @@ private slots:
         QTRY_COMPARE(rowText(4, "rowLabel"), QStringLiteral("STASH"));
     }
 
-    void dropShowsItsMessageThenRunsTheCallback()
+    void dropShowsItsMessageThenReportsTheDrop()
     {
         QCoro::waitFor(stash()->add(makeItem(7)));
-        QVERIFY(openSheet(makeItem(7), true));
+        QVERIFY(openSheet(makeItem(7)));
         _fixture->click(row(4));
-        QTRY_COMPARE(_recorder.seen, QStringList{"DROPPED  #7"});
+        QTRY_COMPARE(_dropsSeen, QStringList{"7 DROPPED  #7"});
         QVERIFY(!stash()->contains(makeItem(7)));
+    }
+
+    // Stashing from a sheet reports no drop, so no item screen closes for it.
+    void stashReportsNoDrop()
+    {
+        QVERIFY(openSheet(makeItem(7)));
+        _fixture->click(row(4));
+        QTRY_COMPARE(_fixture->messageText(), QStringLiteral("STASHED  #7"));
+        QCOMPARE(_dropsSeen, QStringList{});
     }
 
     void copyWithoutRestashLeavesTheStashOrder_data()
@@ -239,7 +242,7 @@ private slots:
         QCoro::waitFor(stash()->add(makeItem(7)));
         QCoro::waitFor(stash()->add(makeItem(9)));
         const auto copiedAt = stash()->entries().at(1).copiedAt();
-        QVERIFY(openSheet(makeItem(7), false, restash));
+        QVERIFY(openSheet(makeItem(7), restash));
         _fixture->click(row(0));
         QTRY_COMPARE(_fixture->messageText(), QStringLiteral("COPIED  #7"));
         QCOMPARE(stashIds(), order);
@@ -257,17 +260,31 @@ private slots:
         QCOMPARE(stash()->count(), 0);
     }
 
-    // A view that went away during the wait gets no stash record and no message.
+    // A view (and its actions with it) that went away during the wait gets no stash
+    // record and no message; the copy itself is done.
+    void goneViewSkipsWhatNeedsIt_data()
+    {
+        QTest::addColumn<bool>("goneDuringCopy");
+        QTest::newRow("view stays") << false;
+        QTest::newRow("view gone") << true;
+    }
     void goneViewSkipsWhatNeedsIt()
     {
-        auto* view = new QObject;
-        QPointer<QObject> guard(view);
-        delete view;
-        QCoro::waitFor(ItemActions::copyMarkdownTask(guard, makeItem(5), true));
-        QCOMPARE(_fixture->platform().clipboard.text,
-                 QStringLiteral("![LGTM](https://img.test/5.gif)"));
-        QCOMPARE(stash()->count(), 0);
-        QCOMPARE(_fixture->messageText(), QString());
+        QFETCH(bool, goneDuringCopy);
+        HookedClipboard clipboard;
+        Platform::registerClipboard(&clipboard);
+        auto* actions = new ItemActions;
+        actions->setStash(stash());
+        QStringList messages;
+        connect(actions, &ItemActions::message, this,
+                [&messages](const QString& text) { messages << text; });
+        if (goneDuringCopy) clipboard.onWrite = [actions] { delete actions; };
+        QCoro::waitFor(actions->copyMarkdownTask(makeItem(5), true));
+        QCOMPARE(clipboard.text, QStringLiteral("![LGTM](https://img.test/5.gif)"));
+        QCOMPARE(stash()->count(), goneDuringCopy ? 0 : 1);
+        QCOMPARE(messages, goneDuringCopy ? QStringList{} : QStringList{"COPIED  #5"});
+        if (!goneDuringCopy) delete actions;
+        Platform::registerClipboard(&_fixture->platform().clipboard);
     }
 };
 

@@ -1,7 +1,9 @@
 #include "api/api_exception.h"
+#include "fake_platform.h"
 #include "records/failure.h"
 #include "scripted_api.h"
 #include "state/deck_controller.h"
+#include "state/stash_store.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -206,7 +208,7 @@ private slots:
         QCoro::Task<void> refill = deck.fill();
         QCOMPARE(api.heldCount(), 1);
         for (int mode : switches)
-            deck.setMode(mode);
+            deck.setMode(DeckMode(mode));
         QCOMPARE(api.heldCount(), 1); // no second refill while one runs
         api.hold = false;
         api.queueRandom(ScriptedApi::makeItem(99));
@@ -234,6 +236,72 @@ private slots:
         QCOMPARE(deck.cards().size(), 10);
     }
 
+    // What a swipe means: to the right the top card lands first in the stash with a
+    // tap, to the left it is only passed; both move on to the next card.
+    void swipeOutcome_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QList<qint64>>("stashed");
+        QTest::addColumn<int>("taps");
+        QTest::newRow("keep") << true << QList<qint64>{1} << 1;
+        QTest::newRow("skip") << false << QList<qint64>{} << 0;
+    }
+    void swipeOutcome()
+    {
+        QFETCH(bool, keep);
+        QFETCH(QList<qint64>, stashed);
+        QFETCH(int, taps);
+        FakePlatform platform;
+        StashStore stash;
+        ScriptedApi api;
+        countRandoms(api);
+        DeckController deck(&api, &stash);
+        QCoro::waitFor(deck.fill());
+        QCOMPARE(deck.current()->id(), 1);
+        keep ? deck.keep() : deck.skip();
+        QList<qint64> inStash;
+        for (const StashEntry& entry : stash.entries())
+            inStash << entry.item().id();
+        QCOMPARE(inStash, stashed);
+        QCOMPARE(platform.haptics.count, taps);
+        QCOMPARE(deck.current()->id(), 2);
+        QTRY_COMPARE(platform.preferences.values.contains(QString::fromLatin1(StashStore::key)),
+                     keep);
+    }
+
+    // Each property tells its own change: cards queued behind the top one leave the
+    // top card's signal quiet, and a new top card says so once.
+    void eachPropertyHasItsOwnSignal()
+    {
+        ScriptedApi api;
+        countRandoms(api);
+        api.hold = true;
+        DeckController deck(&api);
+        QSignalSpy current(&deck, &DeckController::currentChanged);
+        QSignalSpy second(&deck, &DeckController::secondChanged);
+        QSignalSpy cards(&deck, &DeckController::cardCountChanged);
+        QSignalSpy loading(&deck, &DeckController::loadingChanged);
+        QSignalSpy mode(&deck, &DeckController::modeChanged);
+        QCoro::Task<void> refill = deck.fill();
+        QCOMPARE(loading.size(), 1);
+        api.releaseNext(); // card 1: a top card
+        QCOMPARE(current.size(), 1);
+        QCOMPARE(second.size(), 0);
+        api.releaseNext(); // card 2 behind it
+        QCOMPARE(current.size(), 1);
+        QCOMPARE(second.size(), 1);
+        api.hold = false;
+        api.releaseAll();
+        QCoro::waitFor(refill);
+        QCOMPARE(current.size(), 1);
+        QCOMPARE(cards.size(), 4);
+        QCOMPARE(loading.size(), 2);
+        QCOMPARE(mode.size(), 0);
+        deck.skip();
+        QCOMPARE(current.size(), 2);
+        QCOMPARE(deck.current()->id(), 2);
+    }
+
     void sameModeChangesNothing()
     {
         ScriptedApi api;
@@ -243,7 +311,7 @@ private slots:
         QSignalSpy changed(&deck, &Observable::changed);
         const int calls = int(api.calls.size());
         deck.setMode(DeckMode::random);
-        deck.setMode(int(DeckMode::random));
+        deck.setMode(DeckMode(7)); // no such order, as QML could pass it
         QCOMPARE(changed.count(), 0);
         QCOMPARE(api.calls.size(), calls);
     }

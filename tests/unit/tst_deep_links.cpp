@@ -3,6 +3,7 @@
 #include "deep_links.h"
 #include "fake_platform.h"
 #include "loopback_server.h"
+#include "navigator.h"
 #include "quib_app.h"
 #include "service_config.h"
 #include "state/deck_controller.h"
@@ -13,13 +14,15 @@
 
 namespace {
 
-// Stands in for the root view's message host: records what it was asked to show.
+// Stands in for the root view: records the messages the navigator asks it to show.
 class RecordingMessenger : public QObject {
     Q_OBJECT
 public:
-    Q_INVOKABLE void show(const QVariant& text, const QVariant& error)
+    void listen(Navigator* navigator)
     {
-        shown.append({text.toString(), error.toBool()});
+        connect(navigator, &Navigator::message, this, [this](const QString& text, bool error) {
+            shown.append({text, error});
+        });
     }
     QList<std::pair<QString, bool>> shown;
 };
@@ -178,7 +181,7 @@ private slots:
         FakePlatform platform;
         QuibApp app(nullptr, new QuibApi(server.baseUrl()));
         RecordingMessenger messenger;
-        app.scope()->setMessenger(&messenger);
+        messenger.listen(app.navigator());
         app.setTab(int(QuibTab::log));
 
         QCoro::waitFor(app._openItem(42));
@@ -201,7 +204,7 @@ private slots:
         FakePlatform platform;
         QuibApp app(nullptr, new QuibApi(server.baseUrl()));
         RecordingMessenger messenger;
-        app.scope()->setMessenger(&messenger);
+        messenger.listen(app.navigator());
         QCoro::waitFor(app._openItem(7));
         app.setTab(int(QuibTab::stash));
 
@@ -222,7 +225,7 @@ private slots:
                   LoopbackServer::Reply{500, {}});
         FakePlatform platform;
         QuibApp app(nullptr, new QuibApi(server.baseUrl()));
-        QCoro::waitFor(app._openItem(5)); // no messenger: nothing to show, nothing fails
+        QCoro::waitFor(app._openItem(5)); // nobody listens: nothing to show, nothing fails
         QCOMPARE(app.tab(), int(QuibTab::quib));
         QVERIFY(!app.deck()->hasCurrent());
     }
@@ -240,7 +243,7 @@ private slots:
         QObject clientOwner;
         auto* api = new QuibApi(server.baseUrl(), &clientOwner);
         auto* app = new QuibApp(nullptr, api);
-        app->scope()->setMessenger(&messenger);
+        messenger.listen(app->navigator());
         bool resumed = false;
         auto open = [](QuibApp* root, bool* resumed) -> QCoro::Task<void> {
             co_await root->_openItem(8);

@@ -1,3 +1,4 @@
+#include "navigator.h"
 #include "quib_view_fixture.h"
 #include "screens/item_text.h"
 #include "scripted_api.h"
@@ -44,7 +45,6 @@ class TestItemScreen : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QuibViewFixture> _fixture;
-    std::unique_ptr<QObject> _opener;
     ScriptedApi* _api = nullptr;
 
     // The log's first page holds `firstPage` items; later pages hold 30. Every page
@@ -63,16 +63,6 @@ class TestItemScreen : public QObject {
         _fixture = std::make_unique<QuibViewFixture>(_api);
         _fixture->showTab(3, "logScreen");
         QTRY_COMPARE(log()->items().size(), firstPage);
-
-        QQmlComponent component(_fixture->view().engine());
-        component.setData("import QtQuick\nimport Quib\nQtObject {\n"
-                          "  function open(feed, index, fromStash) {\n"
-                          "    return fromStash\n"
-                          "      ? Actions.openItem(null, feed, index, function () {}, false)\n"
-                          "      : Actions.openItem(null, feed, index) } }",
-                          QUrl(QStringLiteral("qrc:/test/OpenItem.qml")));
-        _opener.reset(component.create());
-        QVERIFY2(_opener, qPrintable(component.errorString()));
     }
 
     LogController* log() { return _fixture->app().log(); }
@@ -83,16 +73,13 @@ class TestItemScreen : public QObject {
             QCoro::waitFor(stash()->add(stashItem(id)));
     }
 
-    // Opens the screen as the log and stash tiles do and waits for the push to settle.
+    // Opens the screen as the log and stash tiles do: from the stash without restash
+    // and closing after a drop. Returns the page on top of the stack.
     QQuickItem* open(ItemFeed* feed, int index)
     {
-        QVariant result;
-        QMetaObject::invokeMethod(_opener.get(), "open", Q_RETURN_ARG(QVariant, result),
-                                  Q_ARG(QVariant, QVariant::fromValue<QObject*>(feed)),
-                                  Q_ARG(QVariant, index),
-                                  Q_ARG(QVariant, feed == static_cast<ItemFeed*>(stash())));
-        auto* screen = qobject_cast<QQuickItem*>(result.value<QObject*>());
-        return screen;
+        const bool fromStash = feed == static_cast<ItemFeed*>(stash());
+        _fixture->app().navigator()->openItem(feed, index, !fromStash, fromStash);
+        return stack()->property("currentItem").value<QQuickItem*>();
     }
 
     QQuickItem* stack() const
@@ -141,11 +128,7 @@ class TestItemScreen : public QObject {
     }
 
 private slots:
-    void cleanup()
-    {
-        _opener.reset();
-        _fixture.reset();
-    }
+    void cleanup() { _fixture.reset(); }
 
     // The page's meta line and the log tile's corner. Dates are the stored ones: a time
     // read with a zone is UTC and must not move into the local day.

@@ -1,8 +1,7 @@
-#include "app_scope.h"
 #include "fake_platform.h"
-#include "state/push_state.h"
 #include "scripted_push_api.h"
 #include "service_config.h"
+#include "state/push_state.h"
 
 #include <QClipboard>
 #include <QCoroTask>
@@ -24,7 +23,6 @@ class TestPushState : public QObject {
 
     std::unique_ptr<FakePlatform> _platform;
     std::unique_ptr<ScriptedPushApi> _api;
-    std::unique_ptr<AppScope> _scope;
     std::unique_ptr<PushState> _state;
     std::unique_ptr<QSignalSpy> _messages;
     QTemporaryDir _dir;
@@ -51,8 +49,8 @@ private slots:
     {
         _platform = std::make_unique<FakePlatform>();
         _api = std::make_unique<ScriptedPushApi>();
-        _scope = std::make_unique<AppScope>(_api.get(), nullptr, nullptr, nullptr);
         _state = std::make_unique<PushState>();
+        _state->setApi(_api.get());
         _messages = std::make_unique<QSignalSpy>(_state.get(), &PushState::message);
     }
 
@@ -60,7 +58,6 @@ private slots:
     {
         _messages.reset();
         _state.reset();
-        _scope.reset();
         _api.reset();
         _platform.reset();
     }

@@ -1,5 +1,6 @@
 #include "app_scope.h"
 #include "fake_platform.h"
+#include "navigator.h"
 #include "quib_app.h"
 #include "scripted_api.h"
 #include "service_config.h"
@@ -34,14 +35,16 @@ public:
     }
 };
 
-// Stands in for the root view's message host.
+// Stands in for the root view: records the messages the navigator asks it to show.
 class Messenger : public QObject {
     Q_OBJECT
 public:
     QStringList shown;
-    Q_INVOKABLE void show(const QVariant& text, const QVariant& error)
+    void listen(Navigator* navigator)
     {
-        shown.append(text.toString() + (error.toBool() ? QStringLiteral(" (error)") : QString()));
+        connect(navigator, &Navigator::message, this, [this](const QString& text, bool error) {
+            shown.append(text + (error ? QStringLiteral(" (error)") : QString()));
+        });
     }
 };
 } // namespace
@@ -147,7 +150,7 @@ private slots:
         ScriptedApi api(this);
         Messenger messenger;
         QuibApp app(nullptr, &api);
-        app.scope()->setMessenger(&messenger);
+        messenger.listen(app.navigator());
         app.setTab(int(QuibTab::log));
         if (found)
             api.queueItem(ScriptedApi::makeItem(42));

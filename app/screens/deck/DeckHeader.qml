@@ -13,11 +13,11 @@ Item {
         const id = deck.current.idText
         return deck.hasTotal ? id + " / " + deck.total : "#" + id
     }
-    readonly property string orderWord: deck && deck.mode === 1 ? "NEWEST" : "RANDOM"
+    readonly property string orderWord: deck && deck.mode === DeckController.Newest ? "NEWEST" : "RANDOM"
 
     function switchOrder() {
         if (deck)
-            deck.setMode(deck.mode === 1 ? 0 : 1)
+            deck.setMode(deck.mode === DeckController.Newest ? DeckController.Random : DeckController.Newest)
     }
 
     implicitHeight: Math.max(title.height, block.height)

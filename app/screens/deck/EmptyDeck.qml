@@ -7,13 +7,6 @@ Rectangle {
     id: empty
     property DeckController deck: null
 
-    // Short failure texts are shown as they are; long ones (a whole HTML page, a
-    // stack of transport details) would only bury the point.
-    function _describe(text) {
-        const s = String(text)
-        return s.length <= 120 ? s.toUpperCase() : "COULD NOT REACH " + AppScope.serviceUpperHost
-    }
-
     color: "transparent"
     radius: 4
     border.width: 2
@@ -47,7 +40,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: empty.deck && empty.deck.hasError ? empty._describe(empty.deck.error) : ""
+            text: empty.deck ? empty.deck.error : ""
         }
         BrutalButton {
             objectName: "retryButton"

@@ -1,0 +1,37 @@
+#include "navigator.h"
+
+#include "state/item_feed.h"
+
+void Navigator::setPagesOpen(bool open)
+{
+    if (_pagesOpen == open) return;
+    _pagesOpen = open;
+    emit pagesOpenChanged();
+}
+
+void Navigator::notify(const QString& text, bool error)
+{
+    emit message(text, error);
+}
+
+void Navigator::openItem(ItemFeed* feed, int index, bool restash, bool closeOnDrop)
+{
+    if (!feed) return;
+    emit itemRequested(feed, index, restash, closeOnDrop);
+}
+
+void Navigator::showActions(const Item& item, bool restash)
+{
+    if (!item.isValid()) return;
+    emit actionsRequested(item, restash);
+}
+
+void Navigator::reportDropped(const Item& item)
+{
+    emit dropped(item);
+}
+
+QString Navigator::itemMessage(const QString& word, const Item& item)
+{
+    return word + QStringLiteral("  #") + item.idText();
+}

@@ -1,0 +1,49 @@
+#include "state/user_failure.h"
+
+#include "api/api_exception.h"
+#include "records/failure.h"
+#include "service_config.h"
+
+#include <optional>
+
+namespace {
+// Longer texts bury the point; the deck says what happened instead.
+constexpr int longestShownText = 120;
+
+QString unreachable()
+{
+    return QStringLiteral("COULD NOT REACH ") + ServiceConfig::current().upperHost();
+}
+
+// The service's own words when it refused; none for every other failure.
+std::optional<QString> refusal(const std::exception_ptr& failure)
+{
+    if (!failure) return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& refused) {
+        return refused.message();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+} // namespace
+
+QString userFailureText(const std::exception_ptr& failure, FailureShownOn where, qint64 itemId)
+{
+    switch (where) {
+    case FailureShownOn::link:
+        return QStringLiteral("NO SUCH IMAGE  #") + QString::number(itemId);
+    case FailureShownOn::log:
+        return QStringLiteral("COULD NOT LOAD");
+    case FailureShownOn::push: {
+        const std::optional<QString> refused = refusal(failure);
+        return refused ? refused->toUpper() : unreachable();
+    }
+    case FailureShownOn::deck: {
+        const QString text = failureText(failure);
+        return text.size() <= longestShownText ? text.toUpper() : unreachable();
+    }
+    }
+    return unreachable();
+}
