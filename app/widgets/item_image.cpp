@@ -3,6 +3,7 @@
 
 #include "decoded_picture.h"
 #include "platform/platform.h"
+#include "records/web_address.h"
 #include "util/async.h"
 #include "util/logging.h"
 
