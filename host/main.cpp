@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     const std::optional<QUrl> launching = InstanceChannel::parseLink(linkText);
     HostServices services(launching);
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
-    MainWindow window(&services, tray);
+    MainWindow window(&services, tray, nullptr, true);
     StartupTrace::watchWindow(&window);
 
     AppDelegate delegate(&window,

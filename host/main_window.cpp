@@ -25,7 +25,8 @@ bool hasVisibleChild(const QQuickItem* item)
 }
 } // namespace
 
-MainWindow::MainWindow(HostServices* services, bool panel, QSettings* settings)
+MainWindow::MainWindow(HostServices* services, bool panel, QSettings* settings,
+                       bool startBeforeView)
     : _panel(panel), _settings(settings)
 {
     if (!_settings) {
@@ -48,6 +49,13 @@ MainWindow::MainWindow(HostServices* services, bool panel, QSettings* settings)
     }
     _app = std::make_unique<QuibApp>();
     QuibApp::initQml(engine());
+    // The first requests (the deck's cards, the stash) can go out before the view
+    // is built, so the service answers while the window's thread builds it; their
+    // replies are handled once the event loop runs, when the view exists.
+    if (startBeforeView) start();
+    setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(_app.get())}});
+    setSource(QuibApp::rootUrl());
+    StartupTrace::mark(QStringLiteral("root-view"));
 
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(saveDelayMs);
@@ -66,14 +74,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::start()
 {
-    if (rootObject()) return;
-    // The first requests (the deck's cards, the stash) go out before the view is
-    // built, so the service answers while the window's thread builds it; their
-    // replies are handled once the event loop runs, when the view exists.
+    if (_started) return;
+    _started = true;
     _app->start();
-    setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(_app.get())}});
-    setSource(QuibApp::rootUrl());
-    StartupTrace::mark(QStringLiteral("root-view"));
 }
 
 bool MainWindow::somethingOpenOverTabs() const

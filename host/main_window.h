@@ -20,15 +20,18 @@ public:
     static constexpr int minimumWidth = 360;
     static constexpr int minimumHeight = 680;
 
-    // Registers `services` with the app library and creates the app root; the view
-    // is built by start(). `panel`: a frameless window without a taskbar entry (tray
+    // Registers `services` with the app library, then creates the app root and
+    // loads its view. `panel`: a frameless window without a taskbar entry (tray
     // mode); otherwise an ordinary window. `settings` null: the user's QSettings.
-    MainWindow(HostServices* services, bool panel, QSettings* settings = nullptr);
+    // `startBeforeView`: start() runs before the view is built, so the first
+    // requests are on their way while it is.
+    MainWindow(HostServices* services, bool panel, QSettings* settings = nullptr,
+               bool startBeforeView = false);
     ~MainWindow() override;
 
-    // Starts the app library (stash, deck, deep links), then builds the root view.
-    // Call once, after the delegate is in place so a launching link can show the
-    // window; later calls do nothing.
+    // Starts the app library (stash, deck, deep links); later calls do nothing.
+    // Its tasks go on in the event loop, so whatever they reach (the delegate for
+    // a launching link) needs only to be in place before the loop runs.
     void start();
 
     QuibApp* app() const { return _app.get(); }
@@ -55,5 +58,6 @@ private:
     std::unique_ptr<QSettings> _ownSettings;
     QSettings* _settings;
     std::unique_ptr<QuibApp> _app;
+    bool _started = false;
     QTimer _saveTimer;
 };

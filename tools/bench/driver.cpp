@@ -25,7 +25,7 @@ int main(int argc, char** argv)
 
     HostServices services(std::nullopt);
     StartupTrace::mark(QStringLiteral("host-services"));
-    MainWindow window(&services, false);
+    MainWindow window(&services, false, nullptr, true);
     StartupTrace::watchWindow(&window);
     Scenes scenes(&window, scene);
     scenes.begin();
