@@ -68,8 +68,31 @@ Item {
             close()
     }
 
+    ItemActions {
+        id: itemActions
+        stash: AppScope.stash
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+    }
+    readonly property var _shownItem: pager.currentItem ? pager.currentItem.item : undefined
+
     focus: true
     Keys.onPressed: (event) => {
+        // Ctrl+C copies what COPY MARKDOWN copies; with Shift, the page address.
+        if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_C && _shownItem) {
+            if (event.modifiers & Qt.ShiftModifier)
+                itemActions.copyUrl(_shownItem)
+            else
+                itemActions.copyMarkdown(_shownItem, restash)
+            event.accepted = true
+            return
+        }
+        if (Keyboard.opensMenu(event) && _shownItem) {
+            _sheet(pager.currentIndex, _shownItem)
+            event.accepted = true
+            return
+        }
+        if (event.modifiers & ~Qt.KeypadModifier)
+            return
         switch (event.key) {
         case Qt.Key_Down:
         case Qt.Key_PageDown:

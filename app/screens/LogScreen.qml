@@ -18,6 +18,18 @@ Item {
             screen.log.loadMoreLater()
     })
 
+    ItemActions {
+        id: itemActions
+        stash: AppScope.stash
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+    }
+    // The desktop's pull-to-refresh.
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: screen.visible && screen.enabled && !!screen.log
+        onActivated: screen.log.refreshLater()
+    }
+
     Item {
         id: header
         objectName: "logHeader"
@@ -30,6 +42,7 @@ Item {
             id: title
             size: 64
             text: "LOG"
+            Accessible.role: Accessible.Heading
         }
         CaptionText {
             objectName: "logTotal"
@@ -55,7 +68,7 @@ Item {
             anchors.fill: parent
             visible: screen.log !== null && !screen.log.isEmpty
             model: screen.log ? screen.log.model : null
-            delegate: LogTile {}
+            delegate: LogTile { actions: itemActions }
             tail: LogTail { log: screen.log }
             tailHeight: 80
             onDraggingChanged: {

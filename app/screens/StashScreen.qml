@@ -29,6 +29,12 @@ Item {
 
     property Component _confirmClearComponent: null
 
+    ItemActions {
+        id: itemActions
+        stash: AppScope.stash
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+    }
+
     Item {
         id: header
         x: 20
@@ -42,6 +48,7 @@ Item {
             anchors.bottom: parent.bottom
             size: 64
             text: "STASH"
+            Accessible.role: Accessible.Heading
         }
         MonoChip {
             id: clearChip
@@ -89,7 +96,7 @@ Item {
             // Dragging works even when every tile fits.
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: screen.store ? screen.store.model : null
-            delegate: Component { StashTile {} }
+            delegate: Component { StashTile { actions: itemActions } }
         }
     }
 }

@@ -14,6 +14,12 @@ FocusScope {
     implicitWidth: 240
     implicitHeight: input.implicitHeight
     activeFocusOnTab: true
+    opacity: enabled ? 1 : 0.4
+
+    Accessible.role: Accessible.EditableText
+    Accessible.name: "Image address"
+    Accessible.editable: true
+    Accessible.focusable: true
 
     Rectangle {
         anchors.fill: parent
@@ -32,6 +38,7 @@ FocusScope {
         bottomPadding: 14
         focus: true
         clip: true
+        Accessible.name: "Image address"
         font.family: Theme.monoFamily
         font.pixelSize: 13
         color: Theme.white

@@ -23,10 +23,31 @@ Rectangle {
     color: primary ? Theme.accent : Theme.black
     opacity: active ? 1 : 0.4
     clip: true
+    // Without an action the button is disabled: skipped by Tab, read as disabled.
+    enabled: active
+    activeFocusOnTab: true
 
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.onPressAction: if (button.active) button.action()
+
+    Keys.onPressed: (event) => {
+        if (Keyboard.activates(event) && button.active) {
+            event.accepted = true
+            button.action()
+        }
+    }
+    // Pointing brightens the outline; there is no pressed look.
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        color: "transparent"
+        border.width: 2
+        border.color: button.primary ? Theme.white : Theme.accent
+        visible: hover.hovered
+    }
+    FocusRing { color: "transparent"; border.color: button.primary ? Theme.black : Theme.accent }
 
     Row {
         id: content

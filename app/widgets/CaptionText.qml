@@ -7,4 +7,6 @@ Text {
     font.family: Theme.monoFamily
     font.pixelSize: 11
     font.letterSpacing: 0.8
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

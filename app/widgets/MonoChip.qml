@@ -12,12 +12,23 @@ Rectangle {
     radius: 4
     color: Theme.black
     border.width: 2
-    border.color: Theme.idleBorder
+    border.color: hover.hovered && _active ? Theme.white : Theme.idleBorder
     clip: true
-
+    readonly property bool _active: typeof action === "function"
+    // Looks the same without an action, but is skipped by Tab and read as disabled.
+    activeFocusOnTab: _active
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.onPressAction: if (typeof chip.action === "function") chip.action()
+    Accessible.onPressAction: if (chip._active) chip.action()
+    Accessible.ignored: false
+    Keys.onPressed: (event) => {
+        if (Keyboard.activates(event) && chip._active) {
+            event.accepted = true
+            chip.action()
+        }
+    }
+    HoverHandler { id: hover; enabled: chip._active; cursorShape: Qt.PointingHandCursor }
+    FocusRing { inset: 3 }
 
     CaptionText { id: text; anchors.centerIn: parent; text: chip.label; color: Theme.muted }
     TapHandler {

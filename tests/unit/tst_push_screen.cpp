@@ -65,7 +65,8 @@ private slots:
         QVERIFY(!pick->property("active").toBool());
         QVERIFY(!submit->property("active").toBool());
         QCOMPARE(pick->opacity(), 0.4);
-        QVERIFY(field->property("readOnly").toBool());
+        QVERIFY(!field->isEnabled()); // looks and acts disabled, not just read-only
+        QCOMPARE(field->opacity(), 0.4);
         QVERIFY(!field->hasActiveFocus());
         QVERIFY(!resultShown());
 
@@ -79,8 +80,13 @@ private slots:
         QTRY_COMPARE(_fixture->messageText(), QStringLiteral("PUSHED  #42"));
         QVERIFY(!_fixture->messageIsError());
         QTRY_VERIFY(resultShown());
+        // The result comes into view: its button's bottom edge is inside the list.
+        QQuickItem* list = named("pushList");
+        QQuickItem* copy = named("copyMarkdownButton");
+        QTRY_VERIFY(copy->mapToItem(list, QPointF(0, copy->height())).y() <= list->height() + 0.5);
+        QVERIFY(copy->mapToItem(list, QPointF(0, 0)).y() >= 0);
         QCOMPARE(field->property("text").toString(), QString());
-        QVERIFY(!field->property("readOnly").toBool());
+        QVERIFY(field->isEnabled());
         QCOMPARE(pick->property("label").toString(), QStringLiteral("PICK AN IMAGE"));
         QVERIFY(pick->property("active").toBool());
         QVERIFY(!named("pushSpinner")->isVisible());
