@@ -61,6 +61,13 @@ paste() {
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool key --clearmodifiers ctrl+v
 }
+# confirm: nothing goes out before the user says yes; Return presses PUSH IT,
+# which has the focus when the question appears.
+confirm() {
+  sleep 1
+  refute_log "$1" "a paste was pushed before it was confirmed"
+  xdotool key --clearmodifiers Return
+}
 
 # 1. A picture file copied in a file manager (a link list naming it): the very
 # bytes arrive, the service lists it first and the result shows it.
@@ -70,6 +77,7 @@ cp "$sample" "$picture"
 before="$(newest_id)"
 hold_clipboard text/uri-list "file://${picture// /%20}"
 paste
+confirm $'^POST\t/api/upload\tquib-app$'
 has_request $'^POST\t/api/upload\tquib-app$' 20 || { screenshot paste-file; e2e_fail "no upload after pasting a file"; }
 release_clipboard
 for _ in $(seq 1 100); do [ "$(newest_id)" != "$before" ] && break; sleep 0.05; done
@@ -84,6 +92,7 @@ cmp -s "$picture" "$E2E_TMP/stored.gif" || e2e_fail "the stored picture differs 
 # 2. An image address copied with blanks around it: submitted as a URL.
 hold_clipboard UTF8_STRING "  $SERVICE_URL/p/$uploaded  "
 paste
+confirm $'^POST\t/api/submit\tquib-app$'
 has_request $'^POST\t/api/submit\tquib-app$' 20 || { screenshot paste-url; e2e_fail "no submit after pasting an address"; }
 release_clipboard
 for _ in $(seq 1 100); do [ "$(newest_id)" != "$uploaded" ] && break; sleep 0.05; done
