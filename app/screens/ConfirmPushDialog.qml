@@ -26,7 +26,8 @@ Dialog {
     function confirm() {
         _confirmed = true
         close()
-        state.confirmOffer()
+        if (state)
+            state.confirmOffer()
     }
     function cancel() {
         close()
@@ -36,7 +37,7 @@ Dialog {
     onOpened: pushButton.forceActiveFocus(Qt.PopupFocusReason)
     // However it closes, an offer not confirmed is dropped.
     onClosed: {
-        if (!_confirmed)
+        if (!_confirmed && state)
             state.cancelOffer()
         if (_returnTo && _returnTo.visible)
             _returnTo.forceActiveFocus(Qt.PopupFocusReason)

@@ -38,10 +38,13 @@ Item {
                 pushState.cancelOffer()
                 return
             }
-            screen._confirmDialog.closed.connect(screen, () => screen._confirmDialog = null)
+            screen._confirmDialog.closed.connect(screen, () => { if (screen) screen._confirmDialog = null })
             screen._confirmDialog.open()
         }
     }
+
+    // The dialog lives on the window; it must not outlast the offer it shows.
+    Component.onDestruction: if (_confirmDialog) _confirmDialog.destroy()
 
     // Pasting an image, an image file or an image address anywhere on the tab.
     // While the field has the focus it takes Ctrl+V itself, as a text field should.

@@ -29,6 +29,8 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: label
+    // Qt 6.4 does not pass `enabled` on to screen readers; the description does.
+    Accessible.description: active ? "" : "Unavailable"
     Accessible.onPressAction: if (button.active) button.action()
 
     Keys.onPressed: (event) => {

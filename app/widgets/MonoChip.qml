@@ -16,9 +16,12 @@ Rectangle {
     clip: true
     readonly property bool _active: typeof action === "function"
     // Looks the same without an action, but is skipped by Tab and read as disabled.
+    enabled: _active
     activeFocusOnTab: _active
     Accessible.role: Accessible.Button
     Accessible.name: label
+    // Qt 6.4 does not pass `enabled` on to screen readers; the description does.
+    Accessible.description: _active ? "" : "Unavailable"
     Accessible.onPressAction: if (chip._active) chip.action()
     Accessible.ignored: false
     Keys.onPressed: (event) => {

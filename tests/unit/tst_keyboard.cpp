@@ -4,6 +4,7 @@
 #include "scripted_push_api.h"
 #include "state/stash_store.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoroTask>
 #include <QGuiApplication>
@@ -18,6 +19,18 @@ QString focusedName(QQuickWindow& window)
         if (!at->objectName().isEmpty()) return at->objectName();
     }
     return QString();
+}
+
+// Items a Repeater makes are not QObject children of the root: look through the
+// visual tree instead.
+QQuickItem* itemNamed(QQuickItem* from, const QString& name)
+{
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems()) {
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -79,17 +92,24 @@ private slots:
     void enterAndSpaceActivate()
     {
         _fixture->showTab(2, "pushScreen");
-        QQuickItem* tabLog = _fixture->root()->findChild<QQuickItem*>(QStringLiteral("tabLOG"));
+        QQuickItem* tabLog = itemNamed(_fixture->root(), QStringLiteral("tabLOG"));
         tabLog->forceActiveFocus(Qt::TabFocusReason);
         key(Qt::Key_Space);
         QCOMPARE(_fixture->app().tab(), 3);
-        QQuickItem* tabStash = _fixture->root()->findChild<QQuickItem*>(QStringLiteral("tabSTASH"));
+        QQuickItem* tabStash = itemNamed(_fixture->root(), QStringLiteral("tabSTASH"));
         tabStash->forceActiveFocus(Qt::TabFocusReason);
         key(Qt::Key_Return);
         QCOMPARE(_fixture->app().tab(), 1);
         // An empty stash's CLEAR chip does nothing, so Tab passes it by.
-        QQuickItem* chip = _fixture->root()->findChild<QQuickItem*>(QStringLiteral("clearChip"));
+        QQuickItem* chip = nullptr;
+        QTRY_VERIFY((chip = _fixture->root()->findChild<QQuickItem*>(QStringLiteral("clearChip"))));
         QVERIFY(!chip->activeFocusOnTab());
+        QVERIFY(!chip->isEnabled());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(chip);
+        QVERIFY(read);
+        // Qt 6.4 never reports a Qt Quick item's enabled state to screen readers, so
+        // an inert control says so in its description.
+        QCOMPARE(read->text(QAccessible::Description), QStringLiteral("Unavailable"));
     }
 
     void tabKeys_data()

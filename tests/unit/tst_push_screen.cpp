@@ -141,8 +141,9 @@ private slots:
         QVERIFY(!resultShown());
     }
 
-    // A file dragged from the file manager and dropped on the tab goes the picked
-    // file's way: uploaded whole, its outcome told and shown.
+    // A file dragged from the file manager and dropped on the tab is shown for a
+    // yes first, then goes the picked file's way: uploaded whole, its outcome told
+    // and shown.
     void droppedFileIsUploaded()
     {
         QTemporaryDir dir;
@@ -161,6 +162,14 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&_fixture->view(), &drop);
+
+        // Nothing goes up until the user says yes to what the drop would push.
+        QObject* dialog = nullptr;
+        QTRY_VERIFY((dialog = _fixture->find(QStringLiteral("confirmPushDialog")))
+                    && dialog->property("opened").toBool());
+        QVERIFY(_fixture->find(QStringLiteral("offeredPicture"))->property("visible").toBool());
+        QVERIFY(_api->uploadedSizes.isEmpty());
+        _fixture->click(qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("confirmPushButton"))));
 
         QTRY_COMPARE(_api->uploadedSizes, QList<qsizetype>{14});
         QCOMPARE(_api->lastUpload, QByteArray("PNG-not-really"));

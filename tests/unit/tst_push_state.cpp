@@ -340,7 +340,7 @@ private slots:
             QVERIFY(_api->submitted.isEmpty());
             QCOMPARE(_api->uploadedSizes.size(), 1);
         }
-        QVERIFY(_state->hasPushed());
+        QVERIFY(_state->pushedWithoutItem());
     }
 
     void pasteAnImage()
