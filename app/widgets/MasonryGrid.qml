@@ -113,7 +113,7 @@ Flickable {
         width: Math.max(0, grid.width - grid.leftPadding - grid.rightPadding)
         hasTail: grid.tail !== null
         tailHeight: grid.tailHeight
-        onRowsReset: grid._dropAll()
+        onRowsReset: grid._resetCells()
         onLayoutChanged: grid._scheduleSync()
         onCellWidthChanged: grid._remeasure()
     }
@@ -156,6 +156,44 @@ Flickable {
         _live = {}
         _liveCount = 0
     }
+    // A reset (a tile dropped, the list refreshed) takes the focused tile away with
+    // the rest; the focus goes to the tile now in its place, the one before it at the
+    // end, or on along the Tab chain when none is left, rather than out of the window.
+    property int _refocusRow: -1
+    function _resetCells() {
+        const focused = focusedIndex()
+        _dropAll()
+        if (focused < 0)
+            return
+        _refocusRow = focused
+        Qt.callLater(grid._refocus)
+    }
+    function _refocus() {
+        const row = _refocusRow
+        _refocusRow = -1
+        if (row < 0 || !_focusFellOut())
+            return
+        _sync()
+        if (visible && engine.count > 0) {
+            focusCell(Math.min(row, engine.count - 1))
+            return
+        }
+        const next = grid.nextItemInFocusChain(true)
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // The focus dropped to the grid or one of its holders with the tile, rather than
+    // being moved elsewhere by the user meanwhile.
+    function _focusFellOut() {
+        const now = grid.Window.activeFocusItem
+        for (let at = grid; at; at = at.parent) {
+            if (at === now)
+                return true
+        }
+        return !now
+    }
+
     function _dropTail() {
         if (_tail)
             _tail.destroy()

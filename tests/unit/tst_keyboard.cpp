@@ -1,4 +1,5 @@
 #include "navigator.h"
+#include "records/item.h"
 #include "quib_view_fixture.h"
 #include "scripted_api.h"
 #include "scripted_push_api.h"
@@ -175,6 +176,38 @@ private slots:
         QCOMPARE(screen->property("currentIndex").toInt(), 1);
         key(Qt::Key_Escape);
         QTRY_COMPARE(depth(), 1);
+    }
+
+    // Delete drops the focused stash tile and the focus stays in the grid: on the
+    // tile that took its place, on the one before it at the end, and on along the
+    // Tab chain once the stash is empty.
+    void deleteMovesTheFocusOn()
+    {
+        for (qint64 id : {3, 2, 1})
+            QCoro::waitFor(stash()->add(ScriptedApi::makeItem(id)));
+        _fixture->showTab(1, "stashScreen");
+        QQuickItem* tile = nullptr;
+        QTRY_VERIFY((tile = itemNamed(_fixture->root(), QStringLiteral("stashTile"))));
+        QTRY_VERIFY(tile->isVisible() && tile->height() > 0);
+        tile->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Right);
+        QCOMPARE(window().activeFocusItem()->property("index").toInt(), 1);
+
+        const auto focusedTile = [&]() -> QString {
+            QQuickItem* at = window().activeFocusItem();
+            if (!at || at->objectName() != u"stashTile") return QString();
+            return at->property("item").value<Item>().idText();
+        };
+        key(Qt::Key_Delete); // drops 2: 3 takes its place
+        QTRY_COMPARE(stash()->count(), 2);
+        QTRY_COMPARE(focusedTile(), QStringLiteral("3"));
+        key(Qt::Key_Delete); // drops 3, the last: the one before it
+        QTRY_COMPARE(stash()->count(), 1);
+        QTRY_COMPARE(focusedTile(), QStringLiteral("1"));
+        key(Qt::Key_Delete);
+        QTRY_COMPARE(stash()->count(), 0);
+        QTRY_VERIFY(window().activeFocusItem() && window().activeFocusItem() != window().contentItem()
+                    && window().activeFocusItem()->activeFocusOnTab());
     }
 
     // A paste shows what it would push; Escape or CANCEL sends nothing, PUSH IT
