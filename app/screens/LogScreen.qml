@@ -77,6 +77,7 @@ Item {
             }
             onVisibleChanged: if (!visible) contentY = 0
         }
+        OverlayScrollBar { objectName: "logScrollBar"; target: grid }
 
         PullRing {
             objectName: "pullRing"

@@ -164,4 +164,5 @@ Item {
             }
         }
     }
+    OverlayScrollBar { objectName: "pushScrollBar"; target: list }
 }

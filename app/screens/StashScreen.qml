@@ -98,5 +98,6 @@ Item {
             model: screen.store ? screen.store.model : null
             delegate: Component { StashTile { actions: itemActions } }
         }
+        OverlayScrollBar { objectName: "stashScrollBar"; target: grid }
     }
 }
