@@ -1,7 +1,9 @@
 #include "actions.h"
 
 #include "navigator.h"
+#include "records/web_address.h"
 #include "platform/platform.h"
+#include "service_config.h"
 #include "state/stash_store.h"
 #include "util/async.h"
 #include "util/logging.h"
@@ -85,8 +87,12 @@ QCoro::Task<void> ItemActions::shareTask(Item item)
 QCoro::Task<bool> ItemActions::openTask(Item item)
 {
     QPointer<UrlOpener> opener = Platform::urlOpener();
-    const QUrl url(item.pageUrl(), QUrl::StrictMode);
-    if (!opener || !url.isValid() || url.isRelative()) co_return false;
+    // The page address comes from a reply anyone can post to, and the desktop's
+    // opener starts programs for file: and other schemes: only the service's own
+    // web pages go there.
+    const QUrl url = WebAddress::parse(item.pageUrl());
+    if (!opener || !WebAddress::isServicePage(url, ServiceConfig::current().host()))
+        co_return false;
     co_return co_await opener->open(url);
 }
 

@@ -29,15 +29,21 @@ Item {
         Item {
             implicitHeight: idText.implicitHeight
             height: implicitHeight
+            // A long id gives way to the label: it is cut with an ellipsis.
             Text {
                 id: idText
+                objectName: "tileId"
                 anchors.left: parent.left
+                anchors.right: tileLabel.left
+                anchors.rightMargin: 8
+                elide: Text.ElideRight
                 color: Theme.white
                 font.family: Theme.monoFamily
                 font.pixelSize: 11
                 text: tile.item ? "#" + tile.item.idText : ""
             }
             Text {
+                id: tileLabel
                 objectName: "tileLabel"
                 anchors.right: parent.right
                 color: Theme.muted

@@ -7,6 +7,7 @@
 
 #include <QCoroQmlTask>
 #include <QJsonObject>
+#include <optional>
 
 // The copy history of this machine: at most 100 items, newest first, kept as one
 // JSON text under "stash.v1" in the preferences store.
@@ -19,6 +20,9 @@ class StashStore : public ItemFeed {
 public:
     static constexpr int capacity = 100;
     static constexpr const char* key = "stash.v1";
+    // Where a stored text that did not load is kept before the first change writes
+    // over it; a later unreadable text replaces it.
+    static constexpr const char* unreadableKey = "stash.v1.unreadable";
 
     explicit StashStore(QObject* parent = nullptr);
 
@@ -50,4 +54,6 @@ public:
 private:
     void _replace(QList<StashEntry> entries);
     QCoro::Task<void> _save();
+    // The stored text that did not load, until it has been kept aside.
+    std::optional<QString> _unreadable;
 };
