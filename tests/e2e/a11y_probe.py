@@ -28,7 +28,7 @@ def program():
     for _ in range(100):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
-            if app is not None and app.name == "quib":
+            if app is not None and (app.name or "").lower() == "quib":
                 return app
         time.sleep(0.1)
     sys.exit("quib is not on the accessibility bus")
