@@ -1,8 +1,8 @@
 #include "actions.h"
 
 #include "navigator.h"
-#include "records/web_address.h"
 #include "platform/platform.h"
+#include "records/web_address.h"
 #include "service_config.h"
 #include "state/stash_store.h"
 #include "util/async.h"

@@ -25,6 +25,9 @@ Item {
     compact: true
     borderColor: hover.hovered ? Theme.white : Theme.idleBorder
     fit: "cover"
+    // The body below reaches this file's ids, which the linter of this Qt cannot see
+    // from inside a component that another file loads.
+    // qmllint disable unqualified
     footer: Component {
         Item {
             implicitHeight: idText.implicitHeight
@@ -53,6 +56,7 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
     }
 
     Accessible.role: Accessible.Button

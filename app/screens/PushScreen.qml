@@ -49,7 +49,7 @@ Item {
     // Pasting an image, an image file or an image address anywhere on the tab.
     // While the field has the focus it takes Ctrl+V itself, as a text field should.
     Shortcut {
-        sequences: [StandardKey.Paste]
+        sequences: [StandardKey.Paste] // qmllint disable unqualified
         enabled: screen.visible && screen.enabled && !pushState.busy && !screen._confirmDialog
         onActivated: pushState.pasteClipboard()
     }
@@ -155,12 +155,16 @@ Item {
                 width: parent.width
                 active: pushState.hasPushed
                 visible: active
+                // The body below reaches this file's ids, which the linter of this Qt cannot see
+                // from inside a component that another file loads.
+                // qmllint disable unqualified
                 sourceComponent: PushResult {
                     actions: itemActions
                     item: pushState.pushed
                 }
                 // A new result lies below the fold: bring it into view.
                 onLoaded: Qt.callLater(screen._revealResult)
+                // qmllint enable unqualified
             }
         }
     }

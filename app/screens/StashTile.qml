@@ -40,6 +40,9 @@ Item {
         compact: true
         fit: "cover"
         borderColor: tile.highlighted || hover.hovered ? Theme.white : Theme.idleBorder
+        // The body below reaches this file's ids, which the linter of this Qt cannot see
+        // from inside a component that another file loads.
+        // qmllint disable unqualified
         footer: Component {
             Item {
                 implicitHeight: number.implicitHeight
@@ -65,6 +68,7 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     TapHandler {

@@ -67,7 +67,7 @@ private:
     };
 
     QuibApi* _api;
-    QSet<qint64> _ids; // of the rows held
+    QSet<qint64> _ids; // of the model's rows
     int _page = 1;
     bool _hasMore = true;
     bool _loading = false;

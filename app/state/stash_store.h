@@ -7,7 +7,6 @@
 
 #include <QCoroQmlTask>
 #include <QJsonObject>
-#include <optional>
 
 // The copy history of this machine: at most 100 items, newest first, kept as one
 // JSON text under "stash.v1" in the preferences store.
@@ -54,6 +53,7 @@ public:
 private:
     void _replace(QList<StashEntry> entries);
     QCoro::Task<void> _save();
+
     // The stored text that did not load, until it has been kept aside.
     std::optional<QString> _unreadable;
 };

@@ -31,12 +31,19 @@ Rectangle {
     Accessible.name: label
     // Qt 6.4 does not pass `enabled` on to screen readers; the description does.
     Accessible.description: active ? "" : "Unavailable"
-    Accessible.onPressAction: if (button.active) button.action()
+    Accessible.onPressAction: if (button.active) button._run()
+
+    // Called through a local: the linter cannot tell a var property holds a function.
+    function _run() {
+        const run = button.action
+        if (typeof run === "function")
+            run()
+    }
 
     Keys.onPressed: (event) => {
         if (Keyboard.activates(event) && button.active) {
             event.accepted = true
-            button.action()
+            button._run()
         }
     }
     // Pointing brightens the outline; there is no pressed look.
@@ -83,6 +90,6 @@ Rectangle {
 
     TapHandler {
         enabled: button.active
-        onTapped: button.action()
+        onTapped: button._run()
     }
 }

@@ -22,20 +22,27 @@ Rectangle {
     Accessible.name: label
     // Qt 6.4 does not pass `enabled` on to screen readers; the description does.
     Accessible.description: _active ? "" : "Unavailable"
-    Accessible.onPressAction: if (chip._active) chip.action()
+    Accessible.onPressAction: chip._run()
     Accessible.ignored: false
     Keys.onPressed: (event) => {
         if (Keyboard.activates(event) && chip._active) {
             event.accepted = true
-            chip.action()
+            chip._run()
         }
     }
     HoverHandler { id: hover; enabled: chip._active; cursorShape: Qt.PointingHandCursor }
     FocusRing { inset: 3 }
 
+    // Called through a local: the linter cannot tell a var property holds a function.
+    function _run() {
+        const run = chip.action
+        if (typeof run === "function")
+            run()
+    }
+
     CaptionText { id: text; anchors.centerIn: parent; text: chip.label; color: Theme.muted }
     TapHandler {
         enabled: typeof chip.action === "function"
-        onTapped: chip.action()
+        onTapped: chip._run()
     }
 }

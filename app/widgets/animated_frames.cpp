@@ -1,12 +1,15 @@
 #include "animated_frames.h"
 
-#include "util/worker_task.h"
+#include "util/async.h"
+#include "util/logging.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <mutex>
 
 // The decoding side of an animation: a reader over the encoded bytes that moves
@@ -152,7 +155,7 @@ void AnimatedFrames::_decode(bool fromStart)
         return;
     }
     _decoding = true;
-    _run(fromStart, _generation);
+    Async::detach(_run(fromStart, _generation), lcImage, "decoding an animation frame");
 }
 
 QCoro::Task<void> AnimatedFrames::_run(bool fromStart, quint64 generation)
@@ -163,7 +166,7 @@ QCoro::Task<void> AnimatedFrames::_run(bool fromStart, quint64 generation)
     };
     FrameReader::Frame frame;
     try {
-        frame = co_await onWorkerThread(std::move(work), animationPool());
+        frame = co_await QtConcurrent::run(animationPool(), std::move(work));
     } catch (...) {
         // A frame that cannot be decoded is a null image, handled below.
     }

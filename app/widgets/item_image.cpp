@@ -4,11 +4,12 @@
 #include "decoded_picture.h"
 #include "records/web_address.h"
 #include "platform/platform.h"
+#include "util/async.h"
+#include "util/logging.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDeadlineTimer>
-#include <QJSValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -45,18 +46,8 @@ QVariant ItemImage::itemValue() const
 
 void ItemImage::setItemValue(const QVariant& value)
 {
-    if (value.metaType() == QMetaType::fromType<Item>()) {
-        setItem(value.value<Item>());
-        return;
-    }
-    // A plain object with an imageUrl stands in for an item (samples, tests).
-    const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>()
-                               ? value.value<QJSValue>().toVariant()
-                               : value;
-    const QString url = plain.toMap().value(QStringLiteral("imageUrl")).toString();
-    _item = Item();
-    emit itemChanged();
-    setSource(QUrl(url));
+    // Anything but an item (undefined, null) shows nothing.
+    setItem(value.metaType() == QMetaType::fromType<Item>() ? value.value<Item>() : Item());
 }
 
 void ItemImage::setSource(const QUrl& source)
@@ -144,7 +135,7 @@ void ItemImage::_restart()
         return;
     }
     _setStatus(Loading);
-    _load(_source, _generation);
+    Async::detach(_load(_source, _generation), lcImage, "loading a picture");
 }
 
 void ItemImage::_cancelReply()
@@ -273,7 +264,7 @@ void ItemImage::updatePolish()
     // The last size asked for wins.
     if (pixels == _decoding) return;
     _decoding = pixels;
-    _decodeStill(pixels, _generation);
+    Async::detach(_decodeStill(pixels, _generation), lcImage, "decoding a picture");
 }
 
 QCoro::Task<void> ItemImage::_decodeStill(QSize pixels, quint64 generation)

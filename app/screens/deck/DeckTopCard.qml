@@ -12,6 +12,9 @@ ItemFrame {
     borderColor: Theme.white
     fit: "contain"
     compact: false
+    // The body below reaches this file's ids, which the linter of this Qt cannot see
+    // from inside a component that another file loads.
+    // qmllint disable unqualified
     stamp: Component {
         Stamp {
             objectName: "deckStamp"
@@ -21,4 +24,5 @@ ItemFrame {
             opacity: card._atRest ? 1 : card._strength
         }
     }
+    // qmllint enable unqualified
 }

@@ -6,7 +6,7 @@ Item {
     property var root
     property var app
     property bool ready: false
-    function start() { app.tab = 3; open.start() }
+    function start() { app.tab = QuibApp.Log; open.start() }
     Timer {
         id: open; interval: 100; repeat: true
         onTriggered: {
@@ -14,7 +14,7 @@ Item {
             stop()
             const item = AppScope.log.feedItemAt(0)
             AppScope.stash.addTask(item)
-            Actions.showItemActions(root, item)
+            AppScope.navigator.showActions(item)
             settle.start()
         }
     }
