@@ -79,7 +79,8 @@ Item {
         stash: AppScope.stash
         onMessage: (text, error) => AppScope.navigator.notify(text, error)
     }
-    readonly property var _shownItem: pager.currentItem ? pager.currentItem.item : undefined
+    // The pager's pages are ItemScreenPage items; the linter only knows them as Item.
+    readonly property var _shownItem: pager.currentItem ? pager.currentItem.item : undefined // qmllint disable missing-property
 
     focus: true
     Keys.onPressed: (event) => {

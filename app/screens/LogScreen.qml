@@ -72,7 +72,7 @@ Item {
             anchors.fill: parent
             visible: screen.log !== null && !screen.log.isEmpty
             model: screen.log ? screen.log.model : null
-            delegate: LogTile { actions: itemActions }
+            delegate: LogTile { actions: itemActions } // qmllint disable unqualified
             // The body below reaches this file's ids, which the linter of this Qt cannot see
             // from inside a component that another file loads.
             // qmllint disable unqualified

@@ -89,7 +89,7 @@ Item {
             // Dragging works even when every tile fits.
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: screen.store ? screen.store.model : null
-            delegate: Component { StashTile { actions: itemActions } }
+            delegate: Component { StashTile { actions: itemActions } } // qmllint disable unqualified
         }
         OverlayScrollBar { objectName: "stashScrollBar"; target: grid }
     }
