@@ -80,7 +80,7 @@ Item {
         onMessage: (text, error) => AppScope.navigator.notify(text, error)
     }
     // The pager's pages are ItemScreenPage items; the linter only knows them as Item.
-    readonly property var _shownItem: pager.currentItem ? pager.currentItem.item : undefined // qmllint disable missing-property
+    readonly property var _shownItem: pager.currentItem ? pager.currentItem["item"] : undefined
 
     focus: true
     Keys.onPressed: (event) => {
