@@ -79,22 +79,26 @@ Item {
         stash: AppScope.stash
         onMessage: (text, error) => AppScope.navigator.notify(text, error)
     }
-    // The pager's pages are ItemScreenPage items; the linter only knows them as Item.
-    readonly property var _shownItem: pager.currentItem ? pager.currentItem["item"] : undefined
+    // The item of the page on show, read when a key asks for it (one page per feed row).
+    function _shownItem() {
+        const at = pager.currentIndex
+        return feed && at >= 0 && at < feed.feedCount ? feed.feedItemAt(at) : undefined
+    }
 
     focus: true
     Keys.onPressed: (event) => {
         // Ctrl+C copies what COPY MARKDOWN copies; with Shift, the page address.
-        if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_C && _shownItem) {
+        const shown = _shownItem()
+        if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_C && shown) {
             if (event.modifiers & Qt.ShiftModifier)
-                itemActions.copyUrl(_shownItem)
+                itemActions.copyUrl(shown)
             else
-                itemActions.copyMarkdown(_shownItem, restash)
+                itemActions.copyMarkdown(shown, restash)
             event.accepted = true
             return
         }
-        if (Keyboard.opensMenu(event) && _shownItem) {
-            _sheet(pager.currentIndex, _shownItem)
+        if (Keyboard.opensMenu(event) && shown) {
+            _sheet(pager.currentIndex, shown)
             event.accepted = true
             return
         }
