@@ -166,8 +166,8 @@ void PushState::_setOffer(Offer offer, QByteArray bytes, QString address)
 QUrl PushState::offeredPicture() const
 {
     if (_offer != Offer::Picture) return QUrl();
-    return QUrl(QStringLiteral("data:application/octet-stream;base64,")
-                + QString::fromLatin1(_offeredBytes.toBase64()));
+    return QUrl(QStringLiteral("data:application/octet-stream;base64,") +
+                QString::fromLatin1(_offeredBytes.toBase64()));
 }
 
 void PushState::cancelOffer()

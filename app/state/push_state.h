@@ -54,7 +54,10 @@ public:
     Item pushedOrInvalid() const { return _pushed.value_or(Item()); }
     bool pushedWithoutItem() const { return _pushedWithoutItem; }
     Offer offer() const { return _offer; }
-    QString offeredAddress() const { return _offer == Offer::Address ? _offeredAddress : QString(); }
+    QString offeredAddress() const
+    {
+        return _offer == Offer::Address ? _offeredAddress : QString();
+    }
     // The offered picture as a data: address, for the confirmation to show it.
     QUrl offeredPicture() const;
 

@@ -1,6 +1,6 @@
 #include "navigator.h"
-#include "records/item.h"
 #include "quib_view_fixture.h"
+#include "records/item.h"
 #include "scripted_api.h"
 #include "scripted_push_api.h"
 #include "state/stash_store.h"
@@ -52,7 +52,10 @@ class TestKeyboard : public QObject {
     StashStore* stash() { return _fixture->app().stash(); }
     int depth() const
     {
-        return _fixture->root()->findChild<QQuickItem*>(QStringLiteral("pageStack"))->property("depth").toInt();
+        return _fixture->root()
+            ->findChild<QQuickItem*>(QStringLiteral("pageStack"))
+            ->property("depth")
+            .toInt();
     }
     QObject* openPopup(const char* name)
     {
@@ -73,8 +76,8 @@ private slots:
     void tabWalksTheScreenThenTheBar()
     {
         _fixture->showTab(2, "pushScreen");
-        const QStringList chain = {"pickButton", "urlField", "submitButton",
-                                   "tabQUIB",    "tabSTASH", "tabPUSH", "tabLOG"};
+        const QStringList chain = {"pickButton", "urlField", "submitButton", "tabQUIB",
+                                   "tabSTASH",   "tabPUSH",  "tabLOG"};
         QStringList seen;
         for (int i = 0; i < chain.size() + 1; ++i) {
             key(Qt::Key_Tab);
@@ -169,8 +172,10 @@ private slots:
         key(Qt::Key_Escape);
         QTRY_VERIFY(!openPopup("actionSheet"));
         QCOMPARE(depth(), 2);
-        QQuickItem* screen = _fixture->root()->findChild<QQuickItem*>(QStringLiteral("pageStack"))
-                                 ->property("currentItem").value<QQuickItem*>();
+        QQuickItem* screen = _fixture->root()
+                                 ->findChild<QQuickItem*>(QStringLiteral("pageStack"))
+                                 ->property("currentItem")
+                                 .value<QQuickItem*>();
         QTRY_VERIFY(screen->hasActiveFocus());
         key(Qt::Key_Down);
         QCOMPARE(screen->property("currentIndex").toInt(), 1);
@@ -206,8 +211,9 @@ private slots:
         QTRY_COMPARE(focusedTile(), QStringLiteral("1"));
         key(Qt::Key_Delete);
         QTRY_COMPARE(stash()->count(), 0);
-        QTRY_VERIFY(window().activeFocusItem() && window().activeFocusItem() != window().contentItem()
-                    && window().activeFocusItem()->activeFocusOnTab());
+        QTRY_VERIFY(window().activeFocusItem() &&
+                    window().activeFocusItem() != window().contentItem() &&
+                    window().activeFocusItem()->activeFocusOnTab());
     }
 
     // A paste shows what it would push; Escape or CANCEL sends nothing, PUSH IT

@@ -165,11 +165,12 @@ private slots:
 
         // Nothing goes up until the user says yes to what the drop would push.
         QObject* dialog = nullptr;
-        QTRY_VERIFY((dialog = _fixture->find(QStringLiteral("confirmPushDialog")))
-                    && dialog->property("opened").toBool());
+        QTRY_VERIFY((dialog = _fixture->find(QStringLiteral("confirmPushDialog"))) &&
+                    dialog->property("opened").toBool());
         QVERIFY(_fixture->find(QStringLiteral("offeredPicture"))->property("visible").toBool());
         QVERIFY(_api->uploadedSizes.isEmpty());
-        _fixture->click(qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("confirmPushButton"))));
+        _fixture->click(
+            qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("confirmPushButton"))));
 
         QTRY_COMPARE(_api->uploadedSizes, QList<qsizetype>{14});
         QCOMPARE(_api->lastUpload, QByteArray("PNG-not-really"));
