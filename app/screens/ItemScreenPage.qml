@@ -8,6 +8,7 @@ Item {
     id: page
     property var item
     property string counter
+    property bool restash: true
     signal back()
     signal openActions()
 
@@ -103,6 +104,11 @@ Item {
             Accessible.name: page.item && page.item.valid ? "Actions for QUIB " + page.item.idText : ""
             Accessible.onPressAction: page.openActions()
             TapHandler { onTapped: page.openActions() }
+            DragOut {
+                item: page.item
+                pictureShown: frame.imageStatus === ItemImage.Ready
+                restash: page.restash
+            }
         }
 
         CaptionText {

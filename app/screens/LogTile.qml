@@ -55,6 +55,11 @@ Item {
         AppScope.navigator.openItem(AppScope.log, index)
     }
 
+    DragOut {
+        item: tile.item
+        pictureShown: frame.imageStatus === ItemImage.Ready
+    }
+
     TapHandler {
         onTapped: tile.open()
         onLongPressed: AppScope.navigator.showActions(tile.item)

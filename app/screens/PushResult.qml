@@ -26,6 +26,10 @@ Column {
         Accessible.name: "QUIB " + result.item.idText
 
         TapHandler { onTapped: AppScope.navigator.showActions(result.item) }
+        DragOut {
+            item: result.item
+            pictureShown: frame.imageStatus === ItemImage.Ready
+        }
     }
     Item { width: 1; height: 12 }
     BrutalButton {

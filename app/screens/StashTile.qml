@@ -58,6 +58,12 @@ Item {
         }
     }
 
+    DragOut {
+        item: tile.item
+        pictureShown: frame.imageStatus === ItemImage.Ready
+        restash: false
+    }
+
     TapHandler {
         id: tap
         // From the stash, COPY MARKDOWN keeps the stash's order, and dropping the shown
