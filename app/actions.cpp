@@ -1,19 +1,19 @@
 #include "actions.h"
 
+#include "api/api_exception.h"
 #include "navigator.h"
 #include "picture_transfer.h"
 #include "platform/platform.h"
+#include "records/failure.h"
 #include "state/picture_files.h"
 #include "state/picture_source.h"
 #include "state/stash_store.h"
 #include "state/user_failure.h"
 #include "util/async.h"
 #include "util/logging.h"
-#include "api/api_exception.h"
-#include "records/failure.h"
 
-#include <QCoroFuture>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDrag>
 #include <QPixmap>
 #include <QUrl>
@@ -124,7 +124,8 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
     co_await clipboard->setMimeData(PictureTransfer::copyData(bytes, *type, frame, file));
     if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
     if (store) co_await store->add(item);
-    if (self) emit self->message(Navigator::itemMessage(QStringLiteral("IMAGE COPIED"), item), false);
+    if (self)
+        emit self->message(Navigator::itemMessage(QStringLiteral("IMAGE COPIED"), item), false);
 }
 
 void ItemActions::dragOut(const Item& item, bool pictureShown, bool stash)

@@ -24,10 +24,9 @@ std::optional<PictureType> pictureTypeOf(const QByteArray& bytes)
 }
 
 PictureFiles::PictureFiles(QString folder, int keep)
-    : _folder(folder.isEmpty()
-                  ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                        QStringLiteral("/shared")
-                  : std::move(folder)),
+    : _folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                     QStringLiteral("/shared")
+                               : std::move(folder)),
       _keep(std::max(1, keep))
 {
 }
@@ -84,5 +83,6 @@ QString PictureFiles::store(qint64 id, const QByteArray& bytes) const
 void PictureFiles::trim() const
 {
     const QFileInfoList files = pictureFiles(_folder);
-    for (qsizetype i = _keep; i < files.size(); ++i) QFile::remove(files.at(i).absoluteFilePath());
+    for (qsizetype i = _keep; i < files.size(); ++i)
+        QFile::remove(files.at(i).absoluteFilePath());
 }

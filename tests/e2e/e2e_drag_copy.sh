@@ -21,7 +21,6 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 [ -n "$drop_window" ] || e2e_fail "the drop target showed no window"
-xdotool windowmove "$drop_window" 960 420
 # The program logs each drag it starts and how it ended.
 export QT_LOGGING_RULES="quib.state.debug=true"
 start_quib
@@ -41,6 +40,9 @@ window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"
   e2e_fail "the main window is not shown"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
+# The drop target beside QUIB's window, on the wider side of the screen.
+if [ "$WIN_X" -gt 400 ]; then xdotool windowmove "$drop_window" 60 200; else
+  xdotool windowmove "$drop_window" $((WIN_X + WIN_W + 60)) 200; fi
 
 # The LOG tab: last of four in the bar's centred row at the bottom of the window.
 row=$((WIN_W - 40 < 480 ? WIN_W - 40 : 480))

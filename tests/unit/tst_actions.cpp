@@ -1,8 +1,8 @@
 #include "actions.h"
 #include "app_scope.h"
+#include "loopback_server.h"
 #include "navigator.h"
 #include "platform/platform.h"
-#include "loopback_server.h"
 #include "platform_services.h"
 #include "quib_view_fixture.h"
 #include "state/stash_store.h"
@@ -257,10 +257,14 @@ private slots:
         QTest::addColumn<QByteArray>("format");
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("gif") << QByteArray("GIF") << "image/gif" << "quib-7.gif";
-        QTest::newRow("png") << QByteArray("PNG") << "image/png" << "quib-7.png";
-        QTest::newRow("jpeg") << QByteArray("JPEG") << "image/jpeg" << "quib-7.jpg";
-        QTest::newRow("webp") << QByteArray("WEBP") << "image/webp" << "quib-7.webp";
+        QTest::newRow("gif") << QByteArray("GIF") << "image/gif"
+                             << "quib-7.gif";
+        QTest::newRow("png") << QByteArray("PNG") << "image/png"
+                             << "quib-7.png";
+        QTest::newRow("jpeg") << QByteArray("JPEG") << "image/jpeg"
+                              << "quib-7.jpg";
+        QTest::newRow("webp") << QByteArray("WEBP") << "image/webp"
+                              << "quib-7.webp";
     }
     void copyImageCarriesThePicture()
     {
@@ -288,7 +292,8 @@ private slots:
         QCOMPARE(copied->urls().size(), 1);
         const QString file = copied->urls().constFirst().toLocalFile();
         QCOMPARE(QFileInfo(file).fileName(), fileName);
-        QCOMPARE(QFileInfo(file).absolutePath(), QDir(_cache.path()).absoluteFilePath("quib/quib/shared"));
+        QCOMPARE(QFileInfo(file).absolutePath(),
+                 QDir(_cache.path()).absoluteFilePath("quib/quib/shared"));
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), served);
@@ -308,8 +313,7 @@ private slots:
         QTest::addColumn<bool>("copies");
         QTest::newRow("offline, cached") << true << false << pictureBytes("PNG") << true;
         QTest::newRow("offline, never seen") << false << false << pictureBytes("PNG") << false;
-        QTest::newRow("not a picture") << false << true << QByteArray("<html>gone</html>")
-                                       << false;
+        QTest::newRow("not a picture") << false << true << QByteArray("<html>gone</html>") << false;
     }
     void copyImageOfflineAndFailing()
     {
@@ -342,9 +346,9 @@ private slots:
             QCOMPARE(copied->data("image/png"), served);
             QCOMPARE(stashIds(), QList<qint64>{9});
         } else {
-            QCOMPARE(messages, QStringList{"COULD NOT REACH " +
-                                           _fixture->app().scope()->serviceUpperHost() +
-                                           " (error)"});
+            QCOMPARE(messages,
+                     QStringList{"COULD NOT REACH " + _fixture->app().scope()->serviceUpperHost() +
+                                 " (error)"});
             QVERIFY(!copied);
             QCOMPARE(stashIds(), QList<qint64>{});
             QCOMPARE(_fixture->platform().haptics.count, 0);

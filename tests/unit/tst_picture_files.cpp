@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 const QByteArray gif = QByteArray("GIF89a") + QByteArray(20, '\1');
@@ -27,6 +28,13 @@ void setUsed(const QString& path, const QDateTime& when)
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
+// Which file a path names: a file written again under the same name is another one.
+ino_t fileIdentity(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 QStringList names(const QString& folder)
 {
     QStringList list = QDir(folder).entryList(QDir::Files);
@@ -44,18 +52,25 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("gif89a") << gif << "image/gif" << "gif";
-        QTest::newRow("gif87a") << QByteArray("GIF87a....") << "image/gif" << "gif";
+        QTest::newRow("gif89a") << gif << "image/gif"
+                                << "gif";
+        QTest::newRow("gif87a") << QByteArray("GIF87a....") << "image/gif"
+                                << "gif";
         QTest::newRow("webp") << QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16) << "image/webp"
                               << "webp";
-        QTest::newRow("png") << png << "image/png" << "png";
+        QTest::newRow("png") << png << "image/png"
+                             << "png";
         QTest::newRow("jpeg") << QByteArray("\xff\xd8\xff\xe0\0\x10JFIF", 10) << "image/jpeg"
                               << "jpg";
         // Near misses are not pictures.
-        QTest::newRow("riff wave") << QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) << "" << "";
-        QTest::newRow("short riff") << QByteArray("RIFF\x10\0\0\0WEB", 11) << "" << "";
-        QTest::newRow("html") << QByteArray("<!doctype html><p>gone</p>") << "" << "";
-        QTest::newRow("empty") << QByteArray() << "" << "";
+        QTest::newRow("riff wave") << QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) << ""
+                                   << "";
+        QTest::newRow("short riff") << QByteArray("RIFF\x10\0\0\0WEB", 11) << ""
+                                    << "";
+        QTest::newRow("html") << QByteArray("<!doctype html><p>gone</p>") << ""
+                              << "";
+        QTest::newRow("empty") << QByteArray() << ""
+                               << "";
     }
     void typeComesFromTheBytes()
     {
@@ -77,8 +92,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("gif") << qint64(7) << gif << "quib-7.gif";
         QTest::newRow("png") << qint64(12) << png << "quib-12.png";
-        QTest::newRow("beyond 2^53") << qint64(9007199254740993) << gif
-                                     << "quib-9007199254740993.gif";
+        QTest::newRow("beyond 2^53")
+            << qint64(9007199254740993) << gif << "quib-9007199254740993.gif";
     }
     void fileIsNamedByIdAndKind()
     {
@@ -108,8 +123,10 @@ private slots:
         const QString path = files.store(7, gif);
         const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-3);
         setUsed(path, longAgo);
+        const ino_t first = fileIdentity(path);
 
         QCOMPARE(files.store(7, gif), path);
+        QCOMPARE(fileIdentity(path), first);
         QCOMPARE(readAll(path), gif);
         QVERIFY(QFileInfo(path).lastModified() > longAgo.addDays(1));
 
@@ -137,8 +154,8 @@ private slots:
         // Used again now: the newest, although the first written.
         files.store(1, gif);
         files.store(4, gif);
-        QCOMPARE(names(dir.path()), (QStringList{"notes.txt", "quib-1.gif", "quib-3.gif",
-                                                 "quib-4.gif"}));
+        QCOMPARE(names(dir.path()),
+                 (QStringList{"notes.txt", "quib-1.gif", "quib-3.gif", "quib-4.gif"}));
     }
 };
 

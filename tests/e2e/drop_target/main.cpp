@@ -52,7 +52,8 @@ protected:
         writeFile(_out + "/text", data->text().toUtf8());
         writeFile(_out + "/html", data->html().toUtf8());
         QStringList files;
-        for (const QUrl& url : data->urls()) files << url.toLocalFile();
+        for (const QUrl& url : data->urls())
+            files << url.toLocalFile();
         writeFile(_out + "/files", files.join('\n').toUtf8());
         event->setDropAction(Qt::CopyAction);
         event->accept();
