@@ -10,10 +10,10 @@
 #include <QtQml/qqmlregistration.h>
 
 // What can be done to one item from a view: copy its Markdown, page URL or picture,
-// drag it out to another program, share it, open its page, stash it or drop it. A view that offers
-// these makes one ItemActions of its own and shows its `message`s; the object dies with the view,
-// so every step after a wait that needs the view (a stash record, a message) is skipped once the
-// view is gone. Failures of the clipboard, the store, the share service or the URL
+// drag it out to another program, share it, open its page, stash it or drop it. A view
+// that offers these makes one ItemActions of its own and shows its `message`s; the
+// object dies with the view, so every step after a wait that needs the view (a stash
+// record, a message) is skipped once the view is gone. Failures of the clipboard, the store, the share service or the URL
 // opener end the action silently.
 class ItemActions : public QObject {
     Q_OBJECT

@@ -1,7 +1,6 @@
 #include "platform_services.h"
 
 #include <QClipboard>
-#include <QCoroFuture>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -11,12 +10,11 @@
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QCoroFuture>
 #include <memory>
 #include <stdexcept>
 
-SettingsPreferences::SettingsPreferences(QObject* parent) : SettingsPreferences(QString(), parent)
-{
-}
+SettingsPreferences::SettingsPreferences(QObject* parent) : SettingsPreferences(QString(), parent) {}
 
 SettingsPreferences::SettingsPreferences(const QString& fileName, QObject* parent)
     : Preferences(parent), _fileName(fileName)
@@ -39,10 +37,9 @@ SettingsPreferences::~SettingsPreferences()
 QSettings& SettingsPreferences::_onWorker()
 {
     if (!_settings) {
-        _settings =
-            _fileName.isEmpty()
-                ? std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib"))
-                : std::make_unique<QSettings>(_fileName, QSettings::IniFormat);
+        _settings = _fileName.isEmpty()
+                        ? std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib"))
+                        : std::make_unique<QSettings>(_fileName, QSettings::IniFormat);
     }
     return *_settings;
 }

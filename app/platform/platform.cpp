@@ -21,75 +21,24 @@ Registry& registry()
 }
 } // namespace
 
-DeepLinkSource* Platform::deepLinks()
-{
-    return registry().deepLinks;
-}
-FileSelector* Platform::fileSelector()
-{
-    return registry().fileSelector;
-}
-ShareService* Platform::share()
-{
-    return registry().share;
-}
-Preferences* Platform::preferences()
-{
-    return registry().preferences;
-}
-ImageNetwork* Platform::imageNetwork()
-{
-    return registry().imageNetwork;
-}
-UrlOpener* Platform::urlOpener()
-{
-    return registry().urlOpener;
-}
-ClipboardService* Platform::clipboard()
-{
-    return registry().clipboard;
-}
-Haptics* Platform::haptics()
-{
-    return registry().haptics;
-}
+DeepLinkSource* Platform::deepLinks() { return registry().deepLinks; }
+FileSelector* Platform::fileSelector() { return registry().fileSelector; }
+ShareService* Platform::share() { return registry().share; }
+Preferences* Platform::preferences() { return registry().preferences; }
+ImageNetwork* Platform::imageNetwork() { return registry().imageNetwork; }
+UrlOpener* Platform::urlOpener() { return registry().urlOpener; }
+ClipboardService* Platform::clipboard() { return registry().clipboard; }
+Haptics* Platform::haptics() { return registry().haptics; }
 
-void Platform::registerDeepLinks(DeepLinkSource* s)
-{
-    registry().deepLinks = s;
-}
-void Platform::registerFileSelector(FileSelector* s)
-{
-    registry().fileSelector = s;
-}
-void Platform::registerShare(ShareService* s)
-{
-    registry().share = s;
-}
-void Platform::registerPreferences(Preferences* s)
-{
-    registry().preferences = s;
-}
-void Platform::registerImageNetwork(ImageNetwork* s)
-{
-    registry().imageNetwork = s;
-}
-void Platform::registerUrlOpener(UrlOpener* s)
-{
-    registry().urlOpener = s;
-}
-void Platform::registerClipboard(ClipboardService* s)
-{
-    registry().clipboard = s;
-}
-void Platform::registerHaptics(Haptics* s)
-{
-    registry().haptics = s;
-}
-void Platform::reset()
-{
-    registry() = Registry{};
-}
+void Platform::registerDeepLinks(DeepLinkSource* s) { registry().deepLinks = s; }
+void Platform::registerFileSelector(FileSelector* s) { registry().fileSelector = s; }
+void Platform::registerShare(ShareService* s) { registry().share = s; }
+void Platform::registerPreferences(Preferences* s) { registry().preferences = s; }
+void Platform::registerImageNetwork(ImageNetwork* s) { registry().imageNetwork = s; }
+void Platform::registerUrlOpener(UrlOpener* s) { registry().urlOpener = s; }
+void Platform::registerClipboard(ClipboardService* s) { registry().clipboard = s; }
+void Platform::registerHaptics(Haptics* s) { registry().haptics = s; }
+void Platform::reset() { registry() = Registry{}; }
 
 QCoro::Task<void> ClipboardService::setMimeData(QMimeData* data)
 {

@@ -5,10 +5,10 @@
 
 // Where a failure is shown; each place words it its own way.
 enum class FailureShownOn {
-    deck,    // the card area when a refill failed
-    log,     // the log tab when a page failed
-    push,    // the message after a push
-    link,    // the message after a link to an item that could not be opened
+    deck, // the card area when a refill failed
+    log,  // the log tab when a page failed
+    push, // the message after a push
+    link, // the message after a link to an item that could not be opened
     picture, // the message after an item's picture could not be fetched
 };
 

@@ -4,22 +4,26 @@
 
 QCoro::Task<std::optional<QString>> MemoryPreferences::read(QString key)
 {
-    if (failReads) throw std::runtime_error("preferences unavailable");
-    if (!values.contains(key)) co_return std::nullopt;
+    if (failReads)
+        throw std::runtime_error("preferences unavailable");
+    if (!values.contains(key))
+        co_return std::nullopt;
     co_return values.value(key);
 }
 
 QCoro::Task<void> MemoryPreferences::write(QString key, QString value)
 {
     ++writes;
-    if (failWrites) throw std::runtime_error("preferences write failed");
+    if (failWrites)
+        throw std::runtime_error("preferences write failed");
     values.insert(key, value);
     co_return;
 }
 
 QCoro::Task<void> FakeClipboard::setText(QString value)
 {
-    if (fail) throw std::runtime_error("clipboard refused");
+    if (fail)
+        throw std::runtime_error("clipboard refused");
     text = value;
     co_return;
 }
@@ -48,13 +52,15 @@ QCoro::Task<void> FakeShare::share(QString text, QString subject)
 QCoro::Task<std::optional<QString>> FakeFileSelector::pickImage()
 {
     ++picks;
-    if (nextPath.isEmpty()) co_return std::nullopt;
+    if (nextPath.isEmpty())
+        co_return std::nullopt;
     co_return nextPath;
 }
 
 QCoro::Task<std::optional<QUrl>> FakeDeepLinkSource::launchingLink()
 {
-    if (fail) throw std::runtime_error("no deep-link source");
+    if (fail)
+        throw std::runtime_error("no deep-link source");
     co_return launching;
 }
 
@@ -69,7 +75,4 @@ FakePlatform::FakePlatform(QObject* parent) : QObject(parent)
     Platform::registerHaptics(&haptics);
 }
 
-FakePlatform::~FakePlatform()
-{
-    Platform::reset();
-}
+FakePlatform::~FakePlatform() { Platform::reset(); }

@@ -4,9 +4,9 @@
 
 #include <QHash>
 #include <QMimeData>
+#include <memory>
 #include <QStringList>
 #include <QUrl>
-#include <memory>
 
 // Platform doubles for tests: they record what the app asked for and can be told to fail.
 
