@@ -13,8 +13,9 @@
 // drag it out to another program, share it, open its page, stash it or drop it. A view
 // that offers these makes one ItemActions of its own and shows its `message`s; the
 // object dies with the view, so every step after a wait that needs the view (a stash
-// record, a message) is skipped once the view is gone. Failures of the clipboard, the store, the share service or the URL
-// opener end the action silently.
+// record, a message) is skipped once the view is gone. Failures of the clipboard, the
+// store, the share service or the URL opener end the action silently; a picture that
+// cannot be fetched is the user's to know, and shows as a failure message.
 class ItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
