@@ -14,7 +14,7 @@ Item {
             stop()
             const item = AppScope.log.feedItemAt(0)
             AppScope.stash.addTask(item)
-            Actions.showItemActions(root, item)
+            AppScope.navigator.showActions(item)
             settle.start()
         }
     }
