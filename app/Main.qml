@@ -45,9 +45,7 @@ Item {
         function onActionsRequested(item, restash) {
             if (!root._sheetComponent)
                 root._sheetComponent = Qt.createComponent(Qt.resolvedUrl("widgets/ActionSheet.qml"))
-            const sheet = root._sheetComponent.createObject(overlayLayer, { item: item, restash: restash })
-            if (sheet)
-                sheet.open()
+            root._sheetComponent.createObject(overlayLayer, { item: item, restash: restash })
         }
     }
     Binding {
@@ -69,8 +67,12 @@ Item {
     Timer { running: !root._allTabs; interval: 300; onTriggered: root._allTabs = true }
     component LazyTab: Loader {
         required property int tab
+        required property int current
+        required property bool built
         anchors.fill: parent
-        active: root._allTabs || root.app.tab === tab
+        active: built || current === tab
+        visible: current === tab
+        enabled: visible
     }
 
     Rectangle { anchors.fill: parent; color: Theme.black }
@@ -132,21 +134,21 @@ Item {
                 DeckScreen { objectName: "deckScreen"; anchors.fill: parent; visible: root.app.tab === QuibApp.Quib; enabled: visible }
                 LazyTab {
                     tab: QuibApp.Stash
-                    sourceComponent: Component {
-                        StashScreen { objectName: "stashScreen"; visible: root.app.tab === QuibApp.Stash; enabled: visible }
-                    }
+                    current: root.app.tab
+                    built: root._allTabs
+                    sourceComponent: Component { StashScreen { objectName: "stashScreen" } }
                 }
                 LazyTab {
                     tab: QuibApp.Push
-                    sourceComponent: Component {
-                        PushScreen { objectName: "pushScreen"; visible: root.app.tab === QuibApp.Push; enabled: visible }
-                    }
+                    current: root.app.tab
+                    built: root._allTabs
+                    sourceComponent: Component { PushScreen { objectName: "pushScreen" } }
                 }
                 LazyTab {
                     tab: QuibApp.Log
-                    sourceComponent: Component {
-                        LogScreen { objectName: "logScreen"; visible: root.app.tab === QuibApp.Log; enabled: visible }
-                    }
+                    current: root.app.tab
+                    built: root._allTabs
+                    sourceComponent: Component { LogScreen { objectName: "logScreen" } }
                 }
             }
             QuibTabBar {

@@ -5,6 +5,8 @@
 #include "picture_transfer.h"
 #include "platform/platform.h"
 #include "records/failure.h"
+#include "records/web_address.h"
+#include "service_config.h"
 #include "state/picture_files.h"
 #include "state/picture_source.h"
 #include "state/stash_store.h"
@@ -193,8 +195,12 @@ QCoro::Task<void> ItemActions::shareTask(Item item)
 QCoro::Task<bool> ItemActions::openTask(Item item)
 {
     QPointer<UrlOpener> opener = Platform::urlOpener();
-    const QUrl url(item.pageUrl(), QUrl::StrictMode);
-    if (!opener || !url.isValid() || url.isRelative()) co_return false;
+    // The page address comes from a reply anyone can post to, and the desktop's
+    // opener starts programs for file: and other schemes: only the service's own
+    // web pages go there.
+    const QUrl url = WebAddress::parse(item.pageUrl());
+    if (!opener || !WebAddress::isServicePage(url, ServiceConfig::current().host()))
+        co_return false;
     co_return co_await opener->open(url);
 }
 

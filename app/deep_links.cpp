@@ -1,6 +1,7 @@
 #include "deep_links.h"
 
 #include "records/failure.h"
+#include "records/web_address.h"
 #include "platform/platform.h"
 #include "service_config.h"
 
@@ -48,10 +49,7 @@ std::optional<qint64> DeepLinks::itemId(const QUrl& link)
 std::optional<qint64> DeepLinks::itemId(const QUrl& link, const QString& serviceHost)
 {
     if (!link.isValid() || serviceHost.isEmpty()) return std::nullopt;
-    const QString host = link.host(QUrl::FullyDecoded);
-    if (host.compare(serviceHost, Qt::CaseInsensitive) != 0 &&
-        host.compare(QStringLiteral("www.") + serviceHost, Qt::CaseInsensitive) != 0)
-        return std::nullopt;
+    if (!WebAddress::isServiceHost(link.host(QUrl::FullyDecoded), serviceHost)) return std::nullopt;
 
     // Split before decoding, so an encoded slash stays inside its segment.
     const QString path = link.path(QUrl::FullyEncoded);

@@ -1,5 +1,6 @@
 #include "app_delegate.h"
 
+#include "app_identity.h"
 #include "status_icon.h"
 #include "window_placement.h"
 
@@ -7,13 +8,20 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
+#include <QtDebug>
+
+Q_LOGGING_CATEGORY(lcTray, "quib.tray")
 
 AppDelegate::AppDelegate(QWindow* window, LinkSink links, QObject* parent, int reclickGuardMs)
     : QObject(parent), _window(window), _links(std::move(links)), _reclickGuardMs(reclickGuardMs)
 {
+    // Wayland compositors place windows themselves and ignore positions asked for.
+    _compositorPlaces = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    _buildMenu();
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app)
         connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -39,38 +47,96 @@ bool AppDelegate::installStatusItem()
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
     _statusItem = std::make_unique<QSystemTrayIcon>();
     _statusItem->setIcon(statusIcon());
-    _statusItem->setToolTip(QStringLiteral("QUIB"));
-    // The menu is not attached to the icon: a plain click must always reach us.
+    _statusItem->setToolTip(AppIdentity::displayName());
+    // The icon's own menu: the XEmbed tray pops it on a right click, and a
+    // StatusNotifierItem exports it over dbusmenu for the panel to draw. A plain
+    // click is not taken by it and still reaches statusItemActivated.
+    _statusItem->setContextMenu(_menu.get());
     connect(_statusItem.get(), &QSystemTrayIcon::activated, this,
             &AppDelegate::statusItemActivated);
-
-    _menu = std::make_unique<QMenu>();
-    QAction* open = _menu->addAction(QStringLiteral("Open QUIB"));
-    connect(open, &QAction::triggered, this, &AppDelegate::showWindow);
-    _menu->addSeparator();
-    QAction* quit = _menu->addAction(QStringLiteral("Quit QUIB"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &AppDelegate::_quit);
-
     _statusItem->show();
     return true;
 }
 
+void AppDelegate::_buildMenu()
+{
+    _menu = std::make_unique<QMenu>();
+    _menu->setTitle(AppIdentity::displayName());
+    _menu->setToolTipsVisible(true);
+    QAction* open = _menu->addAction(QStringLiteral("Open QUIB"));
+    connect(open, &QAction::triggered, this, &AppDelegate::_openFromMenu);
+    _menu->addSeparator();
+    _startAtLogin = _menu->addAction(QStringLiteral("Start at Login"));
+    _startAtLogin->setCheckable(true);
+    // `triggered` comes only from the user, never from refreshStartAtLogin's setChecked.
+    connect(_startAtLogin, &QAction::triggered, this, &AppDelegate::_setStartAtLogin);
+    _menu->addSeparator();
+    QAction* quit = _menu->addAction(QStringLiteral("Quit QUIB"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &AppDelegate::_quit);
+    // The entry may have been changed from outside since the menu last showed.
+    connect(_menu.get(), &QMenu::aboutToShow, this, &AppDelegate::refreshStartAtLogin);
+    refreshStartAtLogin();
+}
+
+void AppDelegate::setAutostartEntry(const AutostartEntry& entry)
+{
+    _autostart = entry;
+    refreshStartAtLogin();
+}
+
+void AppDelegate::refreshStartAtLogin()
+{
+    if (!_startAtLogin) return;
+    const QString problem = _autostart.problem();
+    // Unusable: the entry says so in its own place, greyed out, with the reason.
+    _startAtLogin->setEnabled(problem.isEmpty());
+    _startAtLogin->setText(problem.isEmpty() ? QStringLiteral("Start at Login")
+                                             : QStringLiteral("Start at Login (unavailable)"));
+    _startAtLogin->setToolTip(problem);
+    _startAtLogin->setChecked(problem.isEmpty() && _autostart.isEnabled());
+}
+
+void AppDelegate::_setStartAtLogin(bool enabled)
+{
+    if (!_autostart.setEnabled(enabled))
+        qCWarning(lcTray).noquote() << "start at login:" << _autostart.lastError();
+    refreshStartAtLogin();
+    if (!_autostart.lastError().isEmpty() && _startAtLogin && _startAtLogin->isEnabled())
+        _startAtLogin->setToolTip(_autostart.lastError());
+}
+
+void AppDelegate::_openFromMenu()
+{
+    // The menu opened at the icon, so the pointer choosing the entry is near it.
+    _trayPointer = pointerPosition();
+    showWindow();
+}
+
 void AppDelegate::statusItemActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    const bool control = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-    if (reason == QSystemTrayIcon::Context || (reason == QSystemTrayIcon::Trigger && control)) {
+    if (reason == QSystemTrayIcon::Context) {
+        // The XEmbed tray pops the icon's menu itself, and a panel reading the
+        // exported menu never asks; a StatusNotifierItem panel that asks instead
+        // (it gives no icon geometry) gets the menu at the pointer.
+        if (!statusItemGeometry().isValid()) _showStatusMenu();
+        return;
+    }
+    if (reason != QSystemTrayIcon::Trigger) return;
+    if (QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) {
         _showStatusMenu();
         return;
     }
-    if (reason == QSystemTrayIcon::Trigger) toggleWindow();
+    _trayPointer = pointerPosition();
+    toggleWindow();
+    _trayPointer.reset();
 }
 
 void AppDelegate::_showStatusMenu()
 {
     if (!_menu) return;
     const QRect icon = statusItemGeometry();
-    _menu->popup(icon.isValid() ? icon.bottomLeft() + QPoint(0, 1) : QCursor::pos());
+    _menu->popup(icon.isValid() ? icon.bottomLeft() + QPoint(0, 1) : pointerPosition());
 }
 
 void AppDelegate::toggleWindow()
@@ -93,9 +159,12 @@ void AppDelegate::showWindow()
     if (!_window) return;
     _sinceDeactivationHide.invalidate();
     // A window already up keeps its place; only a hidden one drops under the icon.
-    if (!_window->isVisible()) positionUnderStatusItem(_window);
+    if (!_window->isVisible() && !_compositorPlaces) positionUnderStatusItem(_window);
+    _trayPointer.reset();
     _window->show();
     _window->raise();
+    // On Wayland this asks for activation with a token where the compositor offers
+    // xdg-activation; the compositor may still decline focus.
     _window->requestActivate();
 }
 
@@ -116,15 +185,26 @@ void AppDelegate::openLinks(const QList<QUrl>& links)
 void AppDelegate::positionUnderStatusItem(QWindow* window)
 {
     if (!window) return;
-    const QRect icon = statusItemGeometry();
-    if (!icon.isValid()) return;
-    QScreen* screen = QGuiApplication::screenAt(icon.center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
     const QSize size =
         window->frameGeometry().size().isValid() ? window->frameGeometry().size() : window->size();
-    if (const std::optional<QPoint> place =
-            ::positionUnderStatusItem(icon, screen->availableGeometry(), size))
+    const QRect icon = statusItemGeometry();
+    if (icon.isValid()) {
+        QScreen* screen = QGuiApplication::screenAt(icon.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        if (const std::optional<QPoint> place =
+                ::positionUnderStatusItem(icon, screen->availableGeometry(), size))
+            window->setFramePosition(*place);
+        return;
+    }
+    // A StatusNotifierItem tells nothing about where its icon is; the pointer that
+    // clicked it does. Without a tray click to go by, the window stays where it was.
+    if (!_trayPointer) return;
+    QScreen* screen = QGuiApplication::screenAt(*_trayPointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    if (const std::optional<QPoint> place = ::positionAtPointer(
+            *_trayPointer, screen->availableGeometry(), screen->geometry(), size))
         window->setFramePosition(*place);
 }
 
@@ -144,6 +224,11 @@ void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
 QRect AppDelegate::statusItemGeometry() const
 {
     return _statusItem ? _statusItem->geometry() : QRect();
+}
+
+QPoint AppDelegate::pointerPosition() const
+{
+    return QCursor::pos();
 }
 
 bool AppDelegate::applicationIsActive() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "autostart_entry.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -10,14 +12,18 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QAction;
 class QMenu;
 
 // Owns the tray icon and drives the window as a drop-down panel of it: a plain
 // click drops the window under the icon or hides it, a right click (or a
-// Control-click) opens the menu "Open QUIB" / "Quit QUIB", and the window hides
-// when the application loses activation. Requests to open links or to reopen
-// bring the window up. Every window operation does nothing without a window.
+// Control-click) opens the menu "Open QUIB" / "Start at Login" / "Quit QUIB", and
+// the window hides when the application loses activation. Requests to open links
+// or to reopen bring the window up. Every window operation does nothing without a
+// window. The menu is the tray icon's own, so panels speaking StatusNotifierItem
+// get it exported and draw it themselves.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +45,17 @@ public:
     // Whether loss of activation hides the window (a panel); off for an ordinary window.
     void setHidesOnDeactivation(bool hides) { _hidesOnDeactivation = hides; }
 
+    // Whether the window system places windows itself (Wayland): the window is
+    // then shown and activated but never moved. Found out from the platform.
+    bool compositorPlacesWindows() const { return _compositorPlaces; }
+    void setCompositorPlacesWindows(bool places) { _compositorPlaces = places; }
+
+    // Where "Start at Login" writes its entry (tests point it elsewhere).
+    void setAutostartEntry(const AutostartEntry& entry);
+    QAction* startAtLoginAction() const { return _startAtLogin; }
+    // Reads the entry again: the check mark, or why it cannot be used.
+    void refreshStartAtLogin();
+
     void toggleWindow();
     // Places a hidden window under the icon, then raises and activates it.
     void showWindow();
@@ -58,15 +75,25 @@ protected:
     // Where the icon is on screen; an invalid rectangle when unknown.
     virtual QRect statusItemGeometry() const;
     virtual bool applicationIsActive() const;
+    virtual QPoint pointerPosition() const;
 
 private:
+    void _buildMenu();
     void _showStatusMenu();
+    void _openFromMenu();
+    void _setStartAtLogin(bool enabled);
     void _quit();
 
     QPointer<QWindow> _window;
     LinkSink _links;
     std::unique_ptr<QSystemTrayIcon> _statusItem;
     std::unique_ptr<QMenu> _menu;
+    QAction* _startAtLogin = nullptr;
+    AutostartEntry _autostart;
+    // The pointer at the tray click (or menu choice) now being answered: the icon's
+    // stand-in when the tray does not say where the icon is.
+    std::optional<QPoint> _trayPointer;
+    bool _compositorPlaces = false;
     bool _hidesOnDeactivation = true;
     int _holds = 0;
     int _reclickGuardMs;

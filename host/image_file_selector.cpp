@@ -9,7 +9,13 @@
 
 namespace {
 const QString lastFolderKey = QStringLiteral("fileSelector/lastFolder");
+
+QStringList imagePatterns()
+{
+    return {QStringLiteral("*.gif"), QStringLiteral("*.png"), QStringLiteral("*.jpg"),
+            QStringLiteral("*.jpeg"), QStringLiteral("*.webp")};
 }
+} // namespace
 
 ImageFileSelector::ImageFileSelector(QSettings* settings, QObject* parent)
     : FileSelector(parent), _settings(settings)
@@ -27,11 +33,32 @@ QCoro::Task<std::optional<QString>> ImageFileSelector::pickImage()
     // One picker at a time; a second request while it is open picks nothing.
     if (_open) co_return std::nullopt;
     QPointer<ImageFileSelector> self(this);
+    const QString title = QStringLiteral("CHOOSE AN IMAGE");
+    const QString folder = _lastFolder();
 
-    auto* dialog = new QFileDialog(nullptr, QStringLiteral("CHOOSE AN IMAGE"), _lastFolder(),
-                                   QStringLiteral("Images (*.gif *.png *.jpg *.jpeg *.webp)"));
+    // The portal first: it is the desktop's own chooser on GNOME, KDE and the
+    // wlroots desktops alike, and Qt 6.4 reaches it only from inside a sandbox.
+    if (PortalFileChooser::available()) {
+        _setOpen(true);
+        // Built before the co_await: g++ 12 frees temporaries inside one twice.
+        PortalFileChooser::Request request{title, folder, QStringLiteral("Images"), imagePatterns(),
+                                           _parentWindow};
+        const PortalFileChooser::Answer answer = co_await _portal.openFile(request);
+        if (!self) co_return std::nullopt;
+        if (answer.answered) {
+            _setOpen(false);
+            if (answer.path) _remember(*answer.path);
+            co_return answer.path;
+        }
+        // No chooser from the portal after all: the dialog below, still held open.
+    }
+
+    auto* dialog =
+        new QFileDialog(nullptr, title, folder,
+                        QStringLiteral("Images (%1)").arg(imagePatterns().join(QLatin1Char(' '))));
     QPointer<QFileDialog> guard(dialog);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Not forced to Qt's widgets: a platform theme with a dialog of its own (KDE's,
+    // GTK's) shows that one; Qt's dialog is the last resort.
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -52,8 +79,13 @@ QCoro::Task<std::optional<QString>> ImageFileSelector::pickImage()
     _setOpen(false);
     if (result != QDialog::Accepted || files.isEmpty()) co_return std::nullopt;
     const QString path = files.first();
-    _settings->setValue(lastFolderKey, QFileInfo(path).absolutePath());
+    _remember(path);
     co_return path;
+}
+
+void ImageFileSelector::_remember(const QString& path)
+{
+    _settings->setValue(lastFolderKey, QFileInfo(path).absolutePath());
 }
 
 QString ImageFileSelector::_lastFolder() const

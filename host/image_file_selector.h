@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "portal_file_chooser.h"
 
 #include <QPointer>
 #include <QWindow>
@@ -8,8 +9,9 @@
 
 class QSettings;
 
-// The image picker: an in-process file dialog, so that opening it does not make
-// the application lose activation (which would hide the drop-down window under it).
+// The image picker: the desktop's own file chooser where the desktop provides one,
+// Qt's dialog otherwise. A chooser in another process takes activation away from
+// the application, so openChanged tells the host to keep its window up meanwhile.
 // It remembers the folder of the last pick.
 class ImageFileSelector : public FileSelector {
     Q_OBJECT
@@ -30,8 +32,10 @@ signals:
 
 private:
     QString _lastFolder() const;
+    void _remember(const QString& path);
     void _setOpen(bool open);
 
+    PortalFileChooser _portal;
     std::unique_ptr<QSettings> _ownSettings;
     QSettings* _settings;
     QPointer<QWindow> _parentWindow;

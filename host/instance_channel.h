@@ -1,33 +1,80 @@
 #pragma once
 
+#include <QList>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
+#include <optional>
 
-// One QUIB per user. The first launch listens on a local socket that only this user
-// can reach; a later launch hands its link (or, without one, a request to show the
-// window) to it and exits. Whatever arrives on the socket is outside input: it is
-// size-limited, must be UTF-8 and must parse as an absolute URL to count as a link.
+class QLocalSocket;
+
+// One QUIB per user. Which process is the instance is decided by a lock file in
+// the channel's private folder (see ChannelFolder), never by whether a socket
+// answered: a live instance that is busy for a moment keeps its place, and one
+// that died leaves a lock that is recognised as stale by its process id. The
+// instance listens on a socket beside the lock; a later launch hands its link
+// (or, without one, a request to show the window) to it and exits.
+//
+// Whatever arrives on the socket is outside input: only this user's processes
+// are heard, a message is size-limited, must be UTF-8 and must parse as an
+// absolute URL to count as a link, and only a few connections are held at once.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
     // A message longer than this (a link plus its verb) is refused unread.
     static constexpr qsizetype maxMessage = 8192;
+    // Connections held open at once; any beyond are closed on arrival, so a flood
+    // cannot use up the descriptors (which would close the channel for good).
+    static constexpr int maxOpen = 16;
+    // Messages kept while delivery has not started; older ones are dropped first.
+    static constexpr int maxQueued = 32;
 
-    explicit InstanceChannel(QString name = defaultName(), QObject* parent = nullptr);
+    struct Timing {
+        // How long a launch waits for a live instance to take its message. The
+        // message is sent once and the answer awaited on that one connection, so
+        // an instance that was only busy acts on it once, late, not once per try.
+        int giveUpMs = 15000;
+        // Pause before connecting again when no connection could be made (the
+        // instance is between taking the lock and listening) or it was dropped.
+        int retryMs = 250;
+    };
 
-    // The per-user socket: in XDG_RUNTIME_DIR when there is one, else in the
-    // temporary folder under the user's name.
-    static QString defaultName();
+    enum class Claim {
+        Owner,            // this process is the instance now
+        Forwarded,        // the running instance took the message
+        OwnerUnreachable, // an instance lives but did not take it in time
+        Failed,           // no lock could be taken or the socket is not ours
+    };
 
-    // Hands `link` (empty: a reopen request) to a running instance. True when one
-    // acknowledged it. Blocks for at most `timeoutMs`; only used before the event loop.
-    static bool forward(const QString& name, const QString& link, int timeoutMs = 3000);
+    enum class Forward { Delivered, NoAnswer, WrongPeer };
 
-    // Starts receiving. A socket left behind by a crashed instance is replaced.
-    bool listen();
-    QString name() const { return _name; }
+    // `folder`: a private folder (ChannelFolder::locate) for the socket and lock.
+    explicit InstanceChannel(const QString& folder, QObject* parent = nullptr);
+    ~InstanceChannel() override;
+
+    // Becomes the instance, or hands `link` (empty: a reopen request) to the one
+    // that runs. Blocks for at most about `timing.giveUpMs`: only used before the
+    // event loop. After OwnerUnreachable or Failed, errorString() says why.
+    Claim claim(const QString& link, const Timing& timing);
+    Claim claim(const QString& link);
+    QString errorString() const { return _error; }
+    bool isListening() const { return _server.isListening(); }
+
+    // Messages that arrived before this are delivered now, in order; later ones
+    // as they come. Until then they are answered and kept, so a launch during
+    // the instance's start-up is not kept waiting or lost.
+    void startDelivery();
+
+    QString socketPath() const { return _socketPath; }
+    QString lockPath() const { return _lock.fileName(); }
+
+    // Hands `link` (empty: a reopen request) to the instance listening on
+    // `socketPath`. Blocks for at most `timeoutMs`. WrongPeer: the socket is
+    // served by another user, who is told nothing.
+    static Forward forward(const QString& socketPath, const QString& link, int timeoutMs = 3000);
 
     // The text of a link as it may arrive from outside, or none when it is not one.
     static std::optional<QUrl> parseLink(const QString& text);
@@ -39,9 +86,19 @@ signals:
     void reopenRequested();
 
 private:
+    bool _listen();
     void _accept();
+    void _read(QLocalSocket* socket);
     void _handle(const QByteArray& line);
+    void _deliverQueued();
 
-    QString _name;
+    QString _socketPath;
+    QString _error;
+    int _open = 0;
+    bool _delivering = false;
+    QList<QByteArray> _queued;
+    QTimer _watch;
+    // Declared after the lock, so the socket is closed before the lock is let go.
+    QLockFile _lock;
     QLocalServer _server;
 };

@@ -1,7 +1,9 @@
 #include "util/startup_trace.h"
 #include "app_delegate.h"
+#include "app_identity.h"
 #include "host_services.h"
 #include "instance_channel.h"
+#include "instance_channel_folder.h"
 #include "main_window.h"
 #include "quib_app.h"
 
@@ -20,18 +22,35 @@ constexpr int launchShowDelayMs = 400;
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("quib"));
+    // StatusNotifierItem panels title the tray item with the application's name.
+    // (Settings and the instance channel name their files themselves.)
+    application.setApplicationName(AppIdentity::displayName());
     application.setOrganizationName(QStringLiteral("quib"));
+    // The desktop entry the windows belong to (Wayland's app id, startup feedback).
+    application.setDesktopFileName(AppIdentity::id());
     application.setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString linkText = arguments.size() > 1 ? arguments.at(1) : QString();
-    const QString channelName = InstanceChannel::defaultName();
-    if (InstanceChannel::forward(channelName, linkText)) return 0;
-
-    InstanceChannel channel(channelName);
-    if (!channel.listen())
-        qWarning().noquote() << "quib: cannot listen for links on" << channelName;
+    QString folderError;
+    const std::optional<QString> channelFolder = ChannelFolder::locate(&folderError);
+    if (!channelFolder) {
+        qCritical().noquote() << "quib:" << folderError;
+        return 1;
+    }
+    // Decided before the heavy set-up, so a second launch is answered (or the link
+    // kept) as soon as the event loop runs.
+    InstanceChannel channel(*channelFolder);
+    switch (channel.claim(linkText)) {
+    case InstanceChannel::Claim::Forwarded:
+        return 0;
+    case InstanceChannel::Claim::Owner:
+        break;
+    case InstanceChannel::Claim::OwnerUnreachable:
+    case InstanceChannel::Claim::Failed:
+        qCritical().noquote() << "quib:" << channel.errorString();
+        return 1;
+    }
 
     QuibApp::preload();
 
@@ -46,6 +65,7 @@ int main(int argc, char** argv)
     QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate,
                      [&delegate](const QUrl& link) { delegate.openLinks({link}); });
     QObject::connect(&channel, &InstanceChannel::reopenRequested, &delegate, &AppDelegate::reopen);
+    channel.startDelivery();
     QObject::connect(&services.files, &ImageFileSelector::openChanged, &delegate,
                      &AppDelegate::holdOpen);
     QObject::connect(window.engine(), &QQmlEngine::quit, &application, &QApplication::quit);

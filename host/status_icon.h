@@ -2,8 +2,9 @@
 
 #include <QIcon>
 
-// "StatusIcon": the tray icon, a check mark cut into a rounded white badge, drawn
-// here at every size a tray asks for so that it stays crisp at 1x and 2x.
+// The tray icon: the application's icon by its theme name where it is installed,
+// so panels that look icons up by name find it (and its symbolic variant), with
+// the same picture built in at 16 to 64 px for panels and trays that take pixels.
 QIcon statusIcon();
-// One rendering, `size` logical pixels square at the given device pixel ratio.
-QPixmap statusIconPixmap(int size, qreal devicePixelRatio = 1.0);
+// The built-in pictures alone.
+QIcon builtInStatusIcon();

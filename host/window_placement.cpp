@@ -21,3 +21,24 @@ std::optional<QPoint> positionUnderStatusItem(const QRect& icon, const QRect& vi
     y = std::min(y, visible.y() + visible.height() - h);
     return QPoint(x, y);
 }
+
+std::optional<QPoint> positionAtPointer(const QPoint& pointer, const QRect& visible,
+                                        const QRect& screen, const QSize& window)
+{
+    if (!visible.isValid() || !screen.isValid()) return std::nullopt;
+    const int w = window.width();
+    const int h = window.height();
+    const int left = visible.x();
+    const int right = visible.x() + visible.width(); // exclusive
+    const int top = visible.y();
+    const int bottom = visible.y() + visible.height(); // exclusive
+
+    int x = pointer.x() - w / 2;
+    x = std::max(std::min(x, right - w), left);
+
+    // The same 4 px gap as under an icon, measured from the pointer's pixel.
+    const bool panelBelow = pointer.y() >= screen.y() + screen.height() / 2;
+    int y = panelBelow ? pointer.y() - 4 - h : pointer.y() + 1 + 4;
+    y = std::max(std::min(y, bottom - h), top);
+    return QPoint(x, y);
+}

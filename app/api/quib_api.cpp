@@ -10,9 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
+#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
@@ -48,12 +51,29 @@ QByteArray uploadBody(const QByteArray& bytes)
     return body;
 }
 
+// The client sends its fixed headers and nothing it was handed: a service that
+// sets a cookie never gets it back.
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+// Why a reply was cut short, kept on the reply itself: the coroutine waiting for it
+// may outlive neither the reply nor the client.
+constexpr char tooLargeMark[] = "quibTooLarge";
+constexpr char refusedRedirectMark[] = "quibRefusedRedirect";
+
 } // namespace
 
 QuibApi::QuibApi(QString baseUrl, QObject* parent, Duration timeout, Duration uploadTimeout)
     : QObject(parent), _baseUrl(std::move(baseUrl)), _timeout(timeout),
       _uploadTimeout(uploadTimeout), _http(new QNetworkAccessManager(this))
 {
+    _http->setCookieJar(new NoCookies(_http));
+    // Every redirect is judged by redirectAllowed() before it is followed.
+    _http->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 // Replies still running belong to the access manager and go with it; their
@@ -69,13 +89,19 @@ QCoro::Task<ItemPage> QuibApi::list(int page, int perPage)
     const QJsonValue items = object.value(u"items"_s);
     if (!items.isArray()) throw TypeFailure(u"\"items\" is not a list"_s);
     ItemPage result;
-    for (const QJsonValue& value : items.toArray()) {
+    // A page holds what was asked for; whatever a service sends beyond that is not
+    // even looked at.
+    const QJsonArray array = items.toArray();
+    const qsizetype wanted = std::min<qsizetype>(array.size(), std::max(perPage, 0));
+    result.items.reserve(wanted);
+    for (qsizetype i = 0; i < wanted; ++i) {
+        const QJsonValue value = array.at(i);
         if (!value.isObject()) throw TypeFailure(u"an entry of \"items\" is not an object"_s);
         result.items.append(Item::fromJson(value.toObject(), _baseUrl));
     }
     // Without the flag, a full page suggests that another one follows.
     result.hasMore =
-        JsonFields::optionalBool(object, u"has_more"_s).value_or(result.items.size() >= perPage);
+        JsonFields::optionalBool(object, u"has_more"_s).value_or(array.size() >= perPage);
     result.total = JsonFields::optionalInteger(object, u"total"_s);
     co_return result;
 }
@@ -152,7 +178,47 @@ QNetworkRequest QuibApi::_request(const QUrl& address, bool withBody) const
     // Set before Qt would add its own agent string, which it then leaves out.
     request.setRawHeader("User-Agent", "quib-app");
     if (withBody) request.setRawHeader("Content-Type", "application/json");
+    // The application speaks en-US whatever the machine's locale; Qt would otherwise
+    // add one built from the machine's.
+    request.setRawHeader("Accept-Language", "en-US");
     return request;
+}
+
+bool QuibApi::redirectAllowed(const QUrl& from, const QUrl& to) const
+{
+    const QUrl base(_baseUrl);
+    const QString scheme = to.scheme();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) return false;
+    // Never down from a secure connection, neither the service's nor this hop's.
+    const bool secure =
+        base.scheme() == QLatin1String("https") || from.scheme() == QLatin1String("https");
+    if (secure && scheme != QLatin1String("https")) return false;
+    return !to.host().isEmpty() && to.host().compare(base.host(), Qt::CaseInsensitive) == 0;
+}
+
+void QuibApi::_watch(QNetworkReply* reply) const
+{
+    // The connections live with the reply; `this` outlives every reply of its
+    // access manager, which it owns.
+    connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl& target) {
+        if (redirectAllowed(reply->url(), target)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty(refusedRedirectMark, true);
+        reply->abort();
+    });
+    // A reply is read whole before it is decoded; past the cap it is cut off.
+    auto capSize = [reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((length.isValid() && length.toLongLong() > maxReplyBytes) ||
+            reply->bytesAvailable() > maxReplyBytes) {
+            reply->setProperty(tooLargeMark, true);
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, capSize);
+    connect(reply, &QNetworkReply::readyRead, reply, capSize);
 }
 
 void QuibApi::_requireOpen() const
@@ -170,6 +236,7 @@ QCoro::Task<QJsonObject> QuibApi::_get(QUrl address)
 {
     _requireOpen();
     QNetworkReply* reply = _http->get(_request(address, false));
+    _watch(reply);
     co_return co_await _finish(reply, _timeout, u"Request"_s);
 }
 
@@ -183,6 +250,7 @@ QCoro::Task<QJsonObject> QuibApi::_postBody(QUrl address, QByteArray body, Durat
 {
     _requireOpen();
     QNetworkReply* reply = _http->post(_request(address, true), body);
+    _watch(reply);
     co_return co_await _finish(reply, timeout, u"Request"_s);
 }
 
@@ -203,6 +271,10 @@ QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout
         guarded->abort();
         throw TimeoutFailure(what);
     }
+
+    if (guarded->property(tooLargeMark).toBool())
+        throw TypeFailure(u"the reply is larger than %1 MB"_s.arg(maxReplyBytes >> 20));
+    if (guarded->property(refusedRedirectMark).toBool()) throw NetworkFailure(u"Bad redirect"_s);
 
     const QVariant status = guarded->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (ReplyDecoding::isTransportError(guarded->error()) || !status.isValid()) {

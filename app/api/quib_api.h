@@ -27,6 +27,8 @@ public:
     using Duration = std::chrono::milliseconds;
     static constexpr Duration defaultTimeout = std::chrono::seconds(20);
     static constexpr Duration defaultUploadTimeout = std::chrono::seconds(90);
+    // The most of a reply that is read; a longer one is a reply of the wrong shape.
+    static constexpr qint64 maxReplyBytes = 8 * 1024 * 1024;
 
     explicit QuibApi(QString baseUrl, QObject* parent = nullptr, Duration timeout = defaultTimeout,
                      Duration uploadTimeout = defaultUploadTimeout);
@@ -45,6 +47,11 @@ public:
     // The request address: base URL + path, with the query in the given order.
     QUrl _uri(const QString& path, const QList<std::pair<QString, QString>>& query = {}) const;
 
+    // Whether a request on its way to `from` may follow the service's redirect to
+    // `to`: only to the service's own host, over http or https, and never from https
+    // down to http.
+    bool redirectAllowed(const QUrl& from, const QUrl& to) const;
+
 private:
     QCoro::Task<QJsonObject> _get(QUrl address);
     // Sends the object as compact UTF-8 JSON.
@@ -52,6 +59,8 @@ private:
     QCoro::Task<QJsonObject> _postBody(QUrl address, QByteArray body, Duration timeout);
     QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, Duration timeout, QString what);
     QNetworkRequest _request(const QUrl& address, bool withBody) const;
+    // Cuts a reply off past maxReplyBytes and judges its redirects.
+    void _watch(QNetworkReply* reply) const;
     void _requireOpen() const;
     static void _requireAlive(const QPointer<QuibApi>& self);
     Item _item(const QJsonObject& object) const;

@@ -22,6 +22,16 @@ std::optional<QJsonObject> bodyObject(const QByteArray& body)
     return document.object();
 }
 
+// The service's message is shown as it is; a page of text is not a message.
+QString clippedMessage(const QString& message)
+{
+    constexpr qsizetype limit = 300;
+    if (message.size() <= limit) return message;
+    qsizetype end = limit - 1;
+    if (message.at(end - 1).isHighSurrogate()) --end;
+    return message.left(end) + QChar(0x2026);
+}
+
 QString errorMessage(int status, const std::optional<QJsonObject>& object)
 {
     if (object) {
@@ -29,7 +39,7 @@ QString errorMessage(int status, const std::optional<QJsonObject>& object)
         if (error.isObject()) {
             if (const auto message =
                     JsonFields::optionalText(error.toObject(), QStringLiteral("message")))
-                return *message;
+                return clippedMessage(*message);
         }
     }
     return defaultMessage(status);

@@ -19,6 +19,30 @@ Item Item::fromJson(const QJsonObject& object)
     return fromJson(object, ServiceConfig::current().baseUrl());
 }
 
+namespace {
+
+// An address longer than any a browser keeps is not one; it counts as absent, so
+// the item falls back to the service's own address built from its id.
+std::optional<QString> address(const QJsonObject& object, const QString& key)
+{
+    std::optional<QString> text = JsonFields::optionalText(object, key);
+    if (text && text->size() > Item::maxAddressLength) return std::nullopt;
+    return text;
+}
+
+// Text that is shown is cut at a length no real snippet reaches, and never inside
+// a surrogate pair.
+QString clipped(QString text, qsizetype limit)
+{
+    if (text.size() <= limit) return text;
+    qsizetype end = limit;
+    if (text.at(end - 1).isHighSurrogate()) --end;
+    text.truncate(end);
+    return text;
+}
+
+} // namespace
+
 Item Item::fromJson(const QJsonObject& object, const QString& base)
 {
     const auto id = JsonFields::optionalInteger(object, QStringLiteral("id"));
@@ -26,16 +50,17 @@ Item Item::fromJson(const QJsonObject& object, const QString& base)
     const QString idText = QString::number(*id);
     const QString pictureFallback = base + QStringLiteral("/p/") + idText;
 
-    const QString url = JsonFields::optionalText(object, QStringLiteral("url")).value_or(QString());
-    const QString pageUrl = JsonFields::optionalText(object, QStringLiteral("page_url"))
-                                .value_or(base + QStringLiteral("/i/") + idText);
-    const QString imageUrl =
-        JsonFields::optionalText(object, QStringLiteral("image_url")).value_or(pictureFallback);
+    const QString url = address(object, QStringLiteral("url")).value_or(QString());
+    const QString pageUrl =
+        address(object, QStringLiteral("page_url")).value_or(base + QStringLiteral("/i/") + idText);
+    const QString imageUrl = address(object, QStringLiteral("image_url")).value_or(pictureFallback);
     // The built snippet always shows the service's own picture address, even
     // when the reply names another image URL, and links to the page the item keeps.
-    const QString markdown = JsonFields::optionalText(object, QStringLiteral("markdown"))
-                                 .value_or(QStringLiteral("[![QUIB](") + pictureFallback +
-                                           QStringLiteral(")](") + pageUrl + QLatin1Char(')'));
+    const QString markdown =
+        clipped(JsonFields::optionalText(object, QStringLiteral("markdown"))
+                    .value_or(QStringLiteral("[![QUIB](") + pictureFallback +
+                              QStringLiteral(")](") + pageUrl + QLatin1Char(')')),
+                maxMarkdownLength);
 
     // A time that does not read is no time; it never costs the item.
     std::optional<Iso8601::DateTime> createdAt;
@@ -71,7 +96,9 @@ QByteArray Item::toJsonText() const
 
 QString Item::formatLabel() const
 {
-    const QUrl parsed(_url, QUrl::StrictMode);
+    // Read as leniently as a browser would: a "|" or a blank in the query says
+    // nothing about the file's kind.
+    const QUrl parsed(_url, QUrl::TolerantMode);
     if (!parsed.isValid()) return {};
     const QString path = parsed.path().toLower();
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));

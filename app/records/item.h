@@ -27,6 +27,11 @@ class Item {
     Q_PROPERTY(bool valid READ isValid CONSTANT)
 
 public:
+    // Bounds on what a reply may put into an item: an address longer than browsers
+    // keep counts as absent; a longer snippet is cut.
+    static constexpr qsizetype maxAddressLength = 8192;
+    static constexpr qsizetype maxMarkdownLength = 20000;
+
     Item() = default;
     Item(qint64 id, QString url, QString imageUrl, QString pageUrl, QString markdown,
          std::optional<Iso8601::DateTime> createdAt);

@@ -2,12 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Quib
 
-// Asks before the stash is emptied. It closes with true (CLEAR), false (KEEP) or,
-// when dismissed by a click outside or Escape, with no result at all.
+// Asks before the stash is emptied; it opens as soon as it is made. Only CLEAR
+// empties `stash`; KEEP, a click outside and Escape leave it as it is.
 Dialog {
     id: dialog
     objectName: "confirmClearDialog"
-    signal answered(bool clear)
+    property StashStore stash: null
 
     modal: true
     dim: true
@@ -19,9 +19,12 @@ Dialog {
     bottomPadding: 12
 
     function answer(clear) {
-        dialog.answered(clear)
+        if (clear && dialog.stash)
+            dialog.stash.clearTask()
         dialog.close()
     }
+
+    Component.onCompleted: open()
 
 
     background: Rectangle {

@@ -18,6 +18,8 @@ Item {
     // so anything else it announces leaves the cards alone.
     property var _topItem: null
     property var _nextItem: null
+    // The swipe deck on show, if any.
+    property var _shownDeck: null
 
     function _syncNext() {
         _nextItem = deck && deck.cardCount > 1 ? deck.second : null
@@ -28,9 +30,9 @@ Item {
         _topItem = deck && deck.hasCurrent ? deck.current : null
         // A fresh deck is at rest, whatever the one before it last reported.
         _dragProgress = 0
-        const old = cardArea.item
-        if (old && old._remove)
-            old._remove()
+        if (_shownDeck)
+            _shownDeck._remove()
+        _shownDeck = null
         cardArea.sourceComponent = null
         cardArea.sourceComponent = _topItem ? deckComponent : emptyComponent
     }
@@ -51,7 +53,7 @@ Item {
 
     function _textHasFocus() {
         const focused = screen.Window.activeFocusItem
-        return !!focused && focused.cursorPosition !== undefined
+        return !!focused && "cursorPosition" in focused
     }
 
     Component.onCompleted: _sync()
@@ -76,10 +78,15 @@ Item {
         onActivated: screen.quib()
     }
 
+    // These components are loaded here but reach this screen by its id, which the
+    // linter of this Qt cannot see from inside a component body.
+    // qmllint disable unqualified
     Component {
         id: deckComponent
         SwipeDeck {
+            id: swipeDeck
             objectName: "swipeDeck"
+            Component.onCompleted: screen._shownDeck = swipeDeck
             controller: swipeController
             threshold: 110
             topCard: Component {
@@ -108,6 +115,7 @@ Item {
         id: emptyComponent
         EmptyDeck { deck: screen.deck }
     }
+    // qmllint enable unqualified
 
     Column {
         id: layout

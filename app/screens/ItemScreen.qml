@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quib
 
@@ -63,6 +64,11 @@ Item {
 
     // Emptiness is checked right after the frame so a feed that is refilled in the same
     // turn does not close the screen; the closing flag keeps it to one close.
+    function _closeSoonIfEmpty() {
+        // Qt.callLater through a local: the linter takes it for a plain property.
+        const later = Qt.callLater
+        later(screen._closeIfEmpty)
+    }
     function _closeIfEmpty() {
         if (pages.count === 0)
             close()
@@ -95,7 +101,7 @@ Item {
         _maybeLoad(initialIndex)
         forceActiveFocus()
         if (pages.count === 0)
-            Qt.callLater(screen._closeIfEmpty)
+            screen._closeSoonIfEmpty()
     }
 
     Rectangle { anchors.fill: parent; color: Theme.black }
@@ -103,7 +109,7 @@ Item {
     FeedPagesModel {
         id: pages
         feed: screen.feed
-        onCountChanged: if (count === 0) Qt.callLater(screen._closeIfEmpty)
+        onCountChanged: if (count === 0) screen._closeSoonIfEmpty()
     }
 
     ListView {

@@ -89,6 +89,9 @@ Item {
             item: page.item
             borderColor: Theme.white
             fit: "contain"
+            // The body below reaches this file's ids, which the linter of this Qt cannot see
+            // from inside a component that another file loads.
+            // qmllint disable unqualified
             footer: Component {
                 Text {
                     objectName: "pageMarkdown"
@@ -100,6 +103,7 @@ Item {
                     text: page.item && page.item.valid ? page.item.markdown : ""
                 }
             }
+            // qmllint enable unqualified
             Accessible.role: Accessible.Button
             Accessible.name: page.item && page.item.valid ? "Actions for QUIB " + page.item.idText : ""
             Accessible.onPressAction: page.openActions()

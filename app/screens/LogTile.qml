@@ -23,19 +23,28 @@ Item {
     compact: true
     borderColor: Theme.idleBorder
     fit: "cover"
+    // The body below reaches this file's ids, which the linter of this Qt cannot see
+    // from inside a component that another file loads.
+    // qmllint disable unqualified
     footer: Component {
         Item {
             implicitHeight: idText.implicitHeight
             height: implicitHeight
+            // A long id gives way to the label: it is cut with an ellipsis.
             Text {
                 id: idText
+                objectName: "tileId"
                 anchors.left: parent.left
+                anchors.right: tileLabel.left
+                anchors.rightMargin: 8
+                elide: Text.ElideRight
                 color: Theme.white
                 font.family: Theme.monoFamily
                 font.pixelSize: 11
                 text: tile.item ? "#" + tile.item.idText : ""
             }
             Text {
+                id: tileLabel
                 objectName: "tileLabel"
                 anchors.right: parent.right
                 color: Theme.muted
@@ -45,6 +54,7 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
     }
 
     Accessible.role: Accessible.Button

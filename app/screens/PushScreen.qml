@@ -25,7 +25,7 @@ Item {
     // Pasting an image, an image file or an image address anywhere on the tab.
     // While the field has the focus it takes Ctrl+V itself, as a text field should.
     Shortcut {
-        sequences: [StandardKey.Paste]
+        sequences: [StandardKey.Paste] // qmllint disable unqualified
         enabled: screen.visible && screen.enabled && !pushState.busy
         onActivated: pushState.pasteClipboard()
     }
@@ -122,10 +122,14 @@ Item {
                 width: parent.width
                 active: pushState.hasPushed
                 visible: active
+                // The body below reaches this file's ids, which the linter of this Qt cannot see
+                // from inside a component that another file loads.
+                // qmllint disable unqualified
                 sourceComponent: PushResult {
                     actions: itemActions
                     item: pushState.pushed
                 }
+                // qmllint enable unqualified
             }
         }
     }

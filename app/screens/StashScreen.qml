@@ -17,14 +17,7 @@ Item {
         // can do without.
         if (!_confirmClearComponent)
             _confirmClearComponent = Qt.createComponent(Qt.resolvedUrl("ConfirmClearDialog.qml"))
-        const dialog = _confirmClearComponent.createObject(host)
-        // Dismissing the dialog gives no answer, and only CLEAR changes anything.
-        dialog.answered.connect(function(clear) {
-            if (clear && AppScope.stash)
-                AppScope.stash.clearTask()
-        })
-        dialog.open()
-        return dialog
+        return _confirmClearComponent.createObject(host, { stash: screen.store })
     }
 
     property Component _confirmClearComponent: null

@@ -31,6 +31,9 @@ Item {
         compact: true
         fit: "cover"
         borderColor: tile.highlighted ? Theme.white : Theme.idleBorder
+        // The body below reaches this file's ids, which the linter of this Qt cannot see
+        // from inside a component that another file loads.
+        // qmllint disable unqualified
         footer: Component {
             Item {
                 implicitHeight: number.implicitHeight
@@ -56,6 +59,7 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     DragOut {

@@ -8,7 +8,6 @@ FocusScope {
     id: field
     property alias text: input.text
     property alias readOnly: input.readOnly
-    readonly property alias inputItem: input
     signal accepted()
 
     implicitWidth: 240

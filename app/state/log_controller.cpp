@@ -52,16 +52,12 @@ QCoro::Task<void> LogController::loadMore()
         // Items, page, more-flag and total stay, so the retry asks for the same page.
         _error = failureText(failure);
     } else {
-        const QList<StashEntry>& known = _model.rows();
-        const auto isKnown = [&known](const Item& item) {
-            return std::any_of(known.begin(), known.end(),
-                               [&item](const StashEntry& row) { return row.item() == item; });
-        };
-        QList<Item> fresh;
+        // The ids held are a set beside the rows: each page costs its own length,
+        // however long the log has grown.
         QList<StashEntry> rows;
         for (const Item& item : page->items) {
-            if (isKnown(item) || fresh.contains(item)) continue;
-            fresh.append(item);
+            if (_ids.contains(item.id())) continue;
+            _ids.insert(item.id());
             rows.append(StashEntry(item));
         }
         _model.append(rows);
@@ -75,6 +71,7 @@ QCoro::Task<void> LogController::loadMore()
 
 QCoro::Task<void> LogController::refresh()
 {
+    _ids.clear();
     _model.reset({});
     _page = 1;
     _hasMore = true;

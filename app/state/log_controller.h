@@ -2,6 +2,7 @@
 
 #include "state/item_feed.h"
 
+#include <QSet>
 #include <optional>
 
 class QuibApi;
@@ -66,6 +67,7 @@ private:
     };
 
     QuibApi* _api;
+    QSet<qint64> _ids; // of the model's rows
     int _page = 1;
     bool _hasMore = true;
     bool _loading = false;

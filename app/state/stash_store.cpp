@@ -35,10 +35,12 @@ QCoro::Task<void> StashStore::load()
     QList<StashEntry> entries;
     try {
         entries = decode(*text);
+        _unreadable.reset();
     } catch (...) {
         // One unreadable entry empties the stash in memory; the stored text stays as
-        // it is until the next change writes over it.
+        // it is until the next change writes over it, and is kept aside before that.
         entries.clear();
+        _unreadable = *text;
     }
     _replace(std::move(entries));
 }
@@ -136,7 +138,17 @@ void StashStore::_replace(QList<StashEntry> entries)
 
 QCoro::Task<void> StashStore::_save()
 {
+    QPointer<StashStore> self(this);
     QPointer<Preferences> preferences(preferencesOrFail());
+    if (_unreadable) {
+        // What the user had must survive a stash that no longer reads: keep the text
+        // before the first write replaces it. Until that has worked, nothing is
+        // written over it.
+        const QString unreadable = *_unreadable;
+        co_await preferences->write(QString::fromLatin1(unreadableKey), unreadable);
+        if (!self || !preferences) co_return;
+        if (_unreadable == unreadable) _unreadable.reset();
+    }
     // Encoded when it is written, so that of overlapping changes the latest list wins.
     const QString text = encode();
     co_await preferences->write(QString::fromLatin1(key), text);

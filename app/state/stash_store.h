@@ -19,6 +19,9 @@ class StashStore : public ItemFeed {
 public:
     static constexpr int capacity = 100;
     static constexpr const char* key = "stash.v1";
+    // Where a stored text that did not load is kept before the first change writes
+    // over it; a later unreadable text replaces it.
+    static constexpr const char* unreadableKey = "stash.v1.unreadable";
 
     explicit StashStore(QObject* parent = nullptr);
 
@@ -50,4 +53,7 @@ public:
 private:
     void _replace(QList<StashEntry> entries);
     QCoro::Task<void> _save();
+
+    // The stored text that did not load, until it has been kept aside.
+    std::optional<QString> _unreadable;
 };

@@ -12,7 +12,6 @@ QtObject {
     readonly property color muted: "#ff8a8a8a"
     readonly property color idleBorder: "#ff5a5a5a"
     readonly property color divider: "#ff3a3a3a"
-    readonly property color darkBackground: "#ff121212"
     readonly property color black: "#ff000000"
     readonly property color white: "#ffffffff"
 
@@ -41,17 +40,8 @@ QtObject {
                  lineHeight: 0.9 * size, color: color === undefined ? white : color }
     }
 
-    readonly property var bodyMedium: ({ family: monoFamily, size: 13, color: white, lineHeight: 1.4 * 13 })
-    readonly property var bodySmall: ({ family: monoFamily, size: 11, color: muted, letterSpacing: 0.6, lineHeight: 1.4 * 11 })
-    readonly property var labelLarge: ({ family: monoFamily, size: 13, color: white, weight: Font.Medium })
-
     // Transient messages: a black box floating above the bottom edge.
-    readonly property var message: ({ background: black, textColor: white, errorColor: failure, family: monoFamily,
+    readonly property var message: ({ background: black, textColor: white, family: monoFamily,
                                       size: 12, letterSpacing: 0.6, borderWidth: 2, borderColor: accent, radius: 4,
                                       durationMs: 1600 })
-    // Text fields: outlined, never filled.
-    readonly property var textField: ({ hintColor: muted, hintSize: 13, paddingH: 12, paddingV: 14, borderWidth: 2,
-                                        idleBorderColor: idleBorder, focusedBorderColor: accent, radius: 4, labelGap: 4 })
-    // Bottom sheets: black, white 2-px outline, only the top corners rounded.
-    readonly property var sheet: ({ background: black, borderWidth: 2, borderColor: white, topRadius: 12 })
 }

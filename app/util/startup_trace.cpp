@@ -77,15 +77,16 @@ void StartupTrace::mark(const QString& event)
 void StartupTrace::watchWindow(QQuickWindow* window)
 {
     if (!window || !enabled()) return;
-    // frameSwapped comes from the render thread with the threaded loop; queue it to
-    // the window's thread and stop listening after the first.
-    auto* connection = new QMetaObject::Connection;
-    *connection = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [connection] {
-            QObject::disconnect(*connection);
-            delete connection;
+    // frameSwapped comes from the render thread with the threaded loop, queued to the
+    // window's thread; several may be queued before the first is handled. The
+    // watcher is the connection's context: once it is gone, Qt drops the calls still
+    // queued for it, and until then mark() ignores the repeats.
+    auto* watcher = new QObject(window);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, watcher,
+        [watcher] {
             StartupTrace::mark(QStringLiteral("first-frame"));
+            watcher->deleteLater();
         },
         Qt::QueuedConnection);
 }

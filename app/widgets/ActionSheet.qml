@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -5,7 +6,7 @@ import Quib
 
 // The common menu of an item: a modal bottom sheet with the item's number, its
 // Markdown and six rows. The last row follows the stash while the sheet is open.
-// Every row closes the sheet first and then acts; the sheet's actions (and their
+// It opens as soon as it is made. Every row closes the sheet first and then acts; the sheet's actions (and their
 // messages) last as long as the sheet, which is destroyed once its closing animation
 // is over. A drop is reported to the navigator once the store is written.
 Popup {
@@ -61,7 +62,7 @@ Popup {
         row.run()
     }
 
-    Component.onCompleted: _refresh()
+    Component.onCompleted: { _refresh(); open() }
     onClosed: destroy()
 
     Connections {

@@ -26,7 +26,14 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.onPressAction: if (button.active) button.action()
+    Accessible.onPressAction: if (button.active) button._run()
+
+    // Called through a local: the linter cannot tell a var property holds a function.
+    function _run() {
+        const run = button.action
+        if (typeof run === "function")
+            run()
+    }
 
     Row {
         id: content
@@ -60,6 +67,6 @@ Rectangle {
 
     TapHandler {
         enabled: button.active
-        onTapped: button.action()
+        onTapped: button._run()
     }
 }

@@ -1,10 +1,11 @@
 import QtQuick
 import Quib
 
-// Small print: IBM Plex Mono 11, letter spacing 0.8, muted grey unless told otherwise.
+// Small print in the theme's caption style, muted grey unless told otherwise.
 Text {
-    color: Theme.muted
-    font.family: Theme.monoFamily
-    font.pixelSize: 11
-    font.letterSpacing: 0.8
+    readonly property var _style: Theme.caption()
+    color: _style.color
+    font.family: _style.family
+    font.pixelSize: _style.size
+    font.letterSpacing: _style.letterSpacing
 }

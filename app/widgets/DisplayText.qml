@@ -1,20 +1,20 @@
 import QtQuick
 import Quib
 
-// Big type: Bebas Neue at `size`, letter spacing 0.02 × size, line height 0.9 × size.
-// A fixed line height leaves the first line at the face's natural height; the
+// Big type in the theme's display style at `size`. A fixed line height leaves the first line at the face's natural height; the
 // negative padding takes the difference back, half above and half below, so every
 // line (the first too) is 0.9 × size tall.
 Text {
     id: display
     property real size: 24
-    color: Theme.white
-    font.family: Theme.displayFamily
-    font.styleName: Theme.displayStyle
-    font.pixelSize: size
-    font.letterSpacing: 0.02 * size
+    readonly property var _style: Theme.display(size)
+    color: _style.color
+    font.family: _style.family
+    font.styleName: _style.styleName
+    font.pixelSize: _style.size
+    font.letterSpacing: _style.letterSpacing
     lineHeightMode: Text.FixedHeight
-    lineHeight: 0.9 * size
+    lineHeight: _style.lineHeight
     topPadding: -(metrics.height - lineHeight) / 2
     bottomPadding: topPadding
 

@@ -19,8 +19,8 @@ DragHandler {
         onMessage: (text, error) => AppScope.navigator.notify(text, error)
     }
 
+    // The threshold is left at its default, the platform's drag distance.
     target: null
-    dragThreshold: Qt.styleHints.startDragDistance
     // A finger's drag scrolls and pages; a mouse or pen drags the item out. Once past
     // the distance the drag is this handler's: the grid or pager under it may not take it.
     acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus

@@ -17,11 +17,18 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.onPressAction: if (typeof chip.action === "function") chip.action()
+    Accessible.onPressAction: chip._run()
+
+    // Called through a local: the linter cannot tell a var property holds a function.
+    function _run() {
+        const run = chip.action
+        if (typeof run === "function")
+            run()
+    }
 
     CaptionText { id: text; anchors.centerIn: parent; text: chip.label; color: Theme.muted }
     TapHandler {
         enabled: typeof chip.action === "function"
-        onTapped: chip.action()
+        onTapped: chip._run()
     }
 }

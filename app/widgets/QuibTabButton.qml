@@ -16,7 +16,14 @@ Item {
     Accessible.checked: selected
     Accessible.selectable: true
     Accessible.selected: selected
-    Accessible.onPressAction: if (typeof tab.action === "function") tab.action()
+    Accessible.onPressAction: tab._run()
+
+    // Called through a local: the linter cannot tell a var property holds a function.
+    function _run() {
+        const run = tab.action
+        if (typeof run === "function")
+            run()
+    }
 
     DisplayText {
         objectName: "label"
@@ -26,6 +33,6 @@ Item {
         color: tab.selected ? Theme.accent : Theme.muted
     }
     TapHandler {
-        onTapped: if (typeof tab.action === "function") tab.action()
+        onTapped: tab._run()
     }
 }

@@ -25,10 +25,18 @@ Item {
             ctx.arc(spinner.size / 2, spinner.size / 2, r, -Math.PI / 2, Math.PI)
             ctx.stroke()
         }
-        RotationAnimator on rotation {
-            from: 0; to: 360; duration: 1000; loops: Animation.Infinite
-            running: spinner.visible
-        }
+    }
+    // One turn a second in eight steps: the window is drawn again eight times a
+    // second, not at the display's full rate, so a screen of pictures that wait
+    // on a slow server costs next to nothing. Nothing turns while the ring is
+    // hidden or its window is not shown.
+    Timer {
+        objectName: "spinnerStep"
+        interval: 125
+        repeat: true
+        running: spinner.visible && spinner.Window.visibility !== Window.Hidden
+                 && spinner.Window.visibility !== Window.Minimized
+        onTriggered: ring.rotation = (ring.rotation + 45) % 360
     }
     onColorChanged: ring.requestPaint()
     onStrokeWidthChanged: ring.requestPaint()

@@ -1,8 +1,10 @@
 #include "decoded_picture.h"
 
+#include "animated_frames.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QMovie>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -11,16 +13,9 @@
 #include <malloc.h>
 #endif
 
-DecodedPicture::DecodedPicture(const QByteArray& bytes) : _bytes(bytes)
-{
-    _buffer.setData(_bytes);
-}
+DecodedPicture::DecodedPicture(const QByteArray& bytes) : _bytes(bytes) {}
 
-DecodedPicture::~DecodedPicture()
-{
-    // The movie reads from the buffer; it has to go first.
-    _movie.reset();
-}
+DecodedPicture::~DecodedPicture() = default;
 
 std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArray& bytes)
 {
@@ -33,7 +28,8 @@ std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArra
     header.size = reader.size();
     if (!header.size.isValid() || header.size.isEmpty()) return std::nullopt;
     // GIF and WebP files of a single frame are drawn as still pictures.
-    header.animated = reader.supportsAnimation() && reader.imageCount() != 1;
+    header.frameCount = reader.supportsAnimation() ? reader.imageCount() : 1;
+    header.animated = header.frameCount != 1;
     return header;
 }
 
@@ -84,8 +80,8 @@ void DecodedPicture::warmUp()
     // Finding the reader for a picture's bytes loads the format plugins one by one
     // until one claims them; a tiny picture of each format the service serves
     // leaves every one of them loaded.
-    QList<QByteArray> samples = {QByteArray::fromBase64(
-        "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")};
+    QList<QByteArray> samples = {
+        QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")};
     QImage pixel(1, 1, QImage::Format_RGB32);
     pixel.fill(Qt::black);
     for (const char* format : {"png", "jpeg", "webp"}) {
@@ -99,50 +95,45 @@ void DecodedPicture::warmUp()
     }
 }
 
-std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes,
-                                                     const Header& header)
+std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes, const Header& header)
 {
     std::unique_ptr<DecodedPicture> picture(new DecodedPicture(bytes));
     picture->_sourceSize = header.size;
     if (header.animated) {
-        picture->_buffer.open(QIODevice::ReadOnly);
-        picture->_movie = std::make_unique<QMovie>(&picture->_buffer, QByteArray(), nullptr);
-        if (!picture->_movie->isValid()) return nullptr;
-        picture->_movie->setCacheMode(QMovie::CacheNone);
-        QObject::connect(picture->_movie.get(), &QMovie::frameChanged, picture.get(),
-                         [p = picture.get()] { p->_takeMovieFrame(); });
+        picture->_frames = std::make_unique<AnimatedFrames>(bytes, header.frameCount);
+        DecodedPicture* p = picture.get();
+        QObject::connect(p->_frames.get(), &AnimatedFrames::frameChanged, p,
+                         &DecodedPicture::frameChanged);
+        QObject::connect(p->_frames.get(), &AnimatedFrames::failed, p, &DecodedPicture::failed);
     }
     return picture;
 }
 
 int DecodedPicture::frameCount() const
 {
-    return _movie ? _movie->frameCount() : 1;
+    return _frames ? _frames->frameCount() : 1;
 }
 
 int DecodedPicture::currentFrame() const
 {
-    return _movie ? _movie->currentFrameNumber() : 0;
+    return _frames ? _frames->currentFrame() : 0;
+}
+
+const QImage& DecodedPicture::frame() const
+{
+    return _frames ? _frames->frame() : _frame;
 }
 
 bool DecodedPicture::rescale(QSize pixels)
 {
-    if (!_movie || !pixels.isValid() || pixels.isEmpty()) return false;
-    if (pixels == _decodedFor && !_frame.isNull()) return true;
-    // A new size applies from the next frame on; a movie that is not running jumps
-    // to its first frame so the picture is never drawn at a stale size for long.
-    _movie->setScaledSize(pixels);
+    if (!_frames || !pixels.isValid() || pixels.isEmpty()) return false;
+    _frames->setTarget(pixels);
     _decodedFor = pixels;
-    if (_movie->state() == QMovie::NotRunning || _frame.isNull()) {
-        if (!_movie->jumpToFrame(0) && _frame.isNull()) return false;
-        _takeMovieFrame();
-    }
-    return !_frame.isNull();
+    return true;
 }
 
 void DecodedPicture::setStill(QImage image, QSize pixels)
 {
-    if (_movie) _movie->setScaledSize(pixels);
     _frame = std::move(image);
     _decodedFor = pixels;
     emit frameChanged();
@@ -150,22 +141,10 @@ void DecodedPicture::setStill(QImage image, QSize pixels)
 
 void DecodedPicture::setPlaying(bool playing)
 {
-    if (!_movie || playing == _playing) return;
-    _playing = playing;
-    if (playing) {
-        if (_movie->state() == QMovie::Paused)
-            _movie->setPaused(false);
-        else
-            _movie->start();
-    } else if (_movie->state() == QMovie::Running) {
-        _movie->setPaused(true);
-    }
+    if (_frames) _frames->setPlaying(playing);
 }
 
-void DecodedPicture::_takeMovieFrame()
+bool DecodedPicture::playing() const
 {
-    QImage image = _movie->currentImage();
-    if (image.isNull()) return;
-    _frame = std::move(image);
-    emit frameChanged();
+    return _frames && _frames->playing();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
@@ -9,23 +8,25 @@
 #include <memory>
 #include <optional>
 
-class QMovie;
+class AnimatedFrames;
 class QThreadPool;
 
 // One downloaded picture, decoded only at the pixel size it is shown at. A still
 // picture keeps just its current decoded image; an animated GIF or WebP plays
-// through a QMovie over the encoded bytes, so only the current frame exists as
-// pixels. The encoded bytes are kept so a resize can decode again at the new size.
+// from the encoded bytes a frame at a time, decoded and scaled on a worker
+// thread, so only the frames near the one shown exist as pixels. The encoded
+// bytes are kept so a resize can decode again at the new size.
 //
 // Reading the header and decoding a still picture are plain functions over the
-// bytes, so they can run on a worker thread; the object itself (and its movie)
-// lives on the thread that shows it.
+// bytes, so they can run on a worker thread; the object itself lives on the
+// thread that shows it.
 class DecodedPicture : public QObject {
     Q_OBJECT
 public:
     struct Header {
         QSize size;
         bool animated = false;
+        int frameCount = 1;
     };
     // The picture's size and whether it moves; nothing when the bytes are not a
     // picture that can be read. Safe on any thread.
@@ -45,40 +46,37 @@ public:
     // it; meant to be started on a worker thread early.
     static void warmUp();
 
-    // The picture for bytes whose header was read (readHeader); null when an
-    // animated one cannot be played.
+    // The picture for bytes whose header was read (readHeader).
     static std::unique_ptr<DecodedPicture> open(const QByteArray& bytes, const Header& header);
     ~DecodedPicture() override;
 
     const QByteArray& bytes() const { return _bytes; }
     QSize sourceSize() const { return _sourceSize; }
-    bool animated() const { return _movie != nullptr; }
+    bool animated() const { return _frames != nullptr; }
     int frameCount() const;
     int currentFrame() const;
-    // An animated picture shown at a new size: later frames come at `pixels`.
-    // Returns false when it is not animated or its frames cannot be decoded.
+    // An animated picture shown at a new size: its frames come at `pixels` from
+    // now on, decoded off this thread (frameChanged, or failed when the first
+    // frame cannot be decoded). Returns false when it is not animated.
     bool rescale(QSize pixels);
-    // Takes a picture decoded elsewhere (decodeStill) for `pixels`: a still
-    // picture, or an animated one's first frame (later frames follow at that size).
+    // Takes a still picture decoded elsewhere (decodeStill) for `pixels`.
     void setStill(QImage image, QSize pixels);
     QSize decodedFor() const { return _decodedFor; }
-    const QImage& frame() const { return _frame; }
+    const QImage& frame() const;
 
     void setPlaying(bool playing);
-    bool playing() const { return _playing; }
+    bool playing() const;
 
 signals:
     void frameChanged();
+    void failed();
 
 private:
     explicit DecodedPicture(const QByteArray& bytes);
-    void _takeMovieFrame();
 
     QByteArray _bytes;
-    QBuffer _buffer;
     QSize _sourceSize;
-    std::unique_ptr<QMovie> _movie;
+    std::unique_ptr<AnimatedFrames> _frames;
     QImage _frame;
     QSize _decodedFor;
-    bool _playing = false;
 };

@@ -2,11 +2,14 @@
 #include "util/startup_trace.h"
 
 #include "decoded_picture.h"
+#include "records/web_address.h"
 #include "platform/platform.h"
+#include "util/async.h"
+#include "util/logging.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
-#include <QJSValue>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -43,18 +46,8 @@ QVariant ItemImage::itemValue() const
 
 void ItemImage::setItemValue(const QVariant& value)
 {
-    if (value.metaType() == QMetaType::fromType<Item>()) {
-        setItem(value.value<Item>());
-        return;
-    }
-    // A plain object with an imageUrl stands in for an item (samples, tests).
-    const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>()
-                               ? value.value<QJSValue>().toVariant()
-                               : value;
-    const QString url = plain.toMap().value(QStringLiteral("imageUrl")).toString();
-    _item = Item();
-    emit itemChanged();
-    setSource(QUrl(url));
+    // Anything but an item (undefined, null) shows nothing.
+    setItem(value.metaType() == QMetaType::fromType<Item>() ? value.value<Item>() : Item());
 }
 
 void ItemImage::setSource(const QUrl& source)
@@ -101,6 +94,18 @@ bool ItemImage::playing() const
     return _picture && _picture->playing();
 }
 
+void ItemImage::setDeadline(int milliseconds)
+{
+    if (milliseconds == _deadline) return;
+    _deadline = milliseconds;
+    emit deadlineChanged();
+}
+
+void ItemImage::retry()
+{
+    if (_status == Failed) _restart();
+}
+
 void ItemImage::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -112,6 +117,7 @@ void ItemImage::_restart()
 {
     ++_generation;
     _cancelReply();
+    _reloadWhenShown = false;
     // Work queued for the previous picture is skipped if it has not started yet.
     _cancelled->store(true);
     _cancelled = std::make_shared<std::atomic_bool>(false);
@@ -129,7 +135,7 @@ void ItemImage::_restart()
         return;
     }
     _setStatus(Loading);
-    _load(_source, _generation);
+    Async::detach(_load(_source, _generation), lcImage, "loading a picture");
 }
 
 void ItemImage::_cancelReply()
@@ -146,26 +152,56 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
     try {
         ImageNetwork* network = Platform::imageNetwork();
         QNetworkAccessManager* manager = network ? network->manager() : nullptr;
-        if (!manager) {
+        // Picture addresses come from replies anyone can post to; the access manager
+        // would read file: and qrc: addresses from this machine.
+        if (!manager || !WebAddress::isWeb(url)) {
             _setStatus(Failed);
             co_return;
         }
         QByteArray bytes;
         bool received = false;
-        // The cache first; when the server cannot be reached at all, whatever the
-        // cache holds, however old, so pictures seen before still show offline.
+        bool passing = false; // failed in a way that may pass: worth another try later
+        // The cache first; when the server cannot be reached at all, or does not
+        // deliver in time, whatever the cache holds, however old, so pictures seen
+        // before still show offline.
         for (const auto control : {QNetworkRequest::PreferCache, QNetworkRequest::AlwaysCache}) {
             QNetworkRequest request(url);
             request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, control);
             QPointer<QNetworkReply> reply = manager->get(request);
             if (!reply) break;
             _reply = reply;
-            co_await qCoro(reply.data()).waitForFinished();
-            if (reply) reply->deleteLater();
-            if (!self || self->_generation != generation) co_return;
+            // Past the bound the rest of the body is never read.
+            auto tooLarge = std::make_shared<bool>(false);
+            connect(reply, &QNetworkReply::downloadProgress, reply,
+                    [reply = reply.data(), tooLarge](qint64 received, qint64 total) {
+                        if (*tooLarge || (received <= MaxPictureBytes && total <= MaxPictureBytes))
+                            return;
+                        *tooLarge = true;
+                        QMetaObject::invokeMethod(reply, &QNetworkReply::abort,
+                                                  Qt::QueuedConnection);
+                    });
+            // A server that stalls must not hold one of the few connections per
+            // host for good: every other picture from it would wait behind it.
+            const bool finished =
+                co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(_deadline));
+            if (!self || self->_generation != generation) {
+                if (reply) reply->deleteLater();
+                co_return;
+            }
             _reply = nullptr;
             if (!reply) break;
+            reply->deleteLater();
+            if (!finished) {
+                reply->abort();
+                passing = true;
+                continue;
+            }
+            if (*tooLarge) {
+                passing = false;
+                break;
+            }
             if (reply->error() == QNetworkReply::NoError) {
+                if (reply->bytesAvailable() > MaxPictureBytes) break;
                 bytes = reply->readAll();
                 received = true;
                 break;
@@ -175,9 +211,11 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
             const bool answered =
                 reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
             if (answered || reply->error() == QNetworkReply::OperationCanceledError) break;
+            passing = true;
         }
         if (!received) {
             _setStatus(Failed);
+            _reloadWhenShown = passing;
             co_return;
         }
         // Finding the format and counting a GIF's frames read the whole file: off
@@ -197,7 +235,10 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
             _frameDirty = true;
             update();
             emit frameChanged();
+            // An animation's first frame arrives here.
+            if (_status == Loading && _picture && !_picture->frame().isNull()) _setReady();
         });
+        connect(_picture.get(), &DecodedPicture::failed, this, [this] { _setStatus(Failed); });
         const QSize size = _picture->sourceSize();
         _setAspectRatio(qreal(size.width()) / qreal(size.height()));
         polish();
@@ -213,23 +254,17 @@ void ItemImage::updatePolish()
     if (!pixels.isValid() || pixels.isEmpty())
         return; // not laid out yet; decoded once it has a size
     if (pixels == _picture->decodedFor()) return;
-    if (!_picture->animated() || _picture->frame().isNull()) {
-        // A still picture, and an animated one's first frame, are decoded on a
-        // worker thread, so scrolling a grid of large pictures never waits for
-        // one; the last size asked for wins. Later frames of an animation come
-        // from its movie, only while it plays.
-        if (pixels == _decoding) return;
-        _decoding = pixels;
-        _decodeStill(pixels, _generation);
+    // Pictures are decoded on worker threads, so scrolling a grid of large
+    // pictures never waits for one. An animation decodes its own frames there,
+    // at the size last asked for.
+    if (_picture->animated()) {
+        _picture->rescale(pixels);
         return;
     }
-    if (!_picture->rescale(pixels)) {
-        _picture.reset();
-        _setStatus(Failed);
-        update();
-        return;
-    }
-    _setReady();
+    // The last size asked for wins.
+    if (pixels == _decoding) return;
+    _decoding = pixels;
+    Async::detach(_decodeStill(pixels, _generation), lcImage, "decoding a picture");
 }
 
 QCoro::Task<void> ItemImage::_decodeStill(QSize pixels, quint64 generation)
@@ -340,7 +375,7 @@ void ItemImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeome
         polish();
         update();
     }
-    _updatePlaying();
+    _updateOnScreen();
 }
 
 void ItemImage::itemChange(ItemChange change, const ItemChangeData& value)
@@ -351,7 +386,7 @@ void ItemImage::itemChange(ItemChange change, const ItemChangeData& value)
         _frameDirty = true;
         polish();
     }
-    if (change == ItemVisibleHasChanged || change == ItemSceneChange) _updatePlaying();
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange) _updateOnScreen();
     if (change == ItemDevicePixelRatioHasChanged) polish();
 }
 
@@ -360,10 +395,10 @@ void ItemImage::_watchWindow(QQuickWindow* window)
     if (_window) disconnect(_window, nullptr, this, nullptr);
     _window = window;
     if (!window) return;
-    connect(window, &QWindow::visibilityChanged, this, [this] { _updatePlaying(); });
+    connect(window, &QWindow::visibilityChanged, this, [this] { _updateOnScreen(); });
     // Scrolling moves us without telling us; each animated frame is a chance to
     // notice that we left or entered the window.
-    connect(window, &QQuickWindow::afterAnimating, this, [this] { _updatePlaying(); });
+    connect(window, &QQuickWindow::afterAnimating, this, [this] { _updateOnScreen(); });
 }
 
 bool ItemImage::_onScreen() const
@@ -373,6 +408,33 @@ bool ItemImage::_onScreen() const
     if (!isVisible() || width() <= 0 || height() <= 0) return false;
     const QRectF onScene = mapRectToScene(boundingRect());
     return onScene.intersects(QRectF(QPointF(0, 0), win->size()));
+}
+
+bool ItemImage::_inView() const
+{
+    QQuickWindow* win = window();
+    return win && win->isVisible() && win->visibility() != QWindow::Minimized && isVisible();
+}
+
+void ItemImage::_updateOnScreen()
+{
+    // Hidden (its screen or tab is not shown, or the window is hidden), not merely
+    // scrolled away: a grid drops the tiles it scrolls far away itself, and a
+    // tile pushed down by the pictures above it still wants its picture.
+    const bool shown = _inView();
+    if (shown != _shown) {
+        _shown = shown;
+        if (!shown && _reply) {
+            // A download nobody can see gives its connection to the pictures on
+            // screen; it starts again when this item is shown again.
+            ++_generation;
+            _cancelReply();
+            _reloadWhenShown = true;
+        } else if (shown && _reloadWhenShown) {
+            _restart();
+        }
+    }
+    _updatePlaying();
 }
 
 void ItemImage::_updatePlaying()

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QUrl>
-#include <atomic>
 #include <QtQml/qqmlregistration.h>
+#include <atomic>
 #include <memory>
 
 class DecodedPicture;
@@ -36,10 +36,16 @@ class ItemImage : public QQuickItem {
     Q_PROPERTY(int frameCount READ frameCount NOTIFY statusChanged)
     Q_PROPERTY(int currentFrame READ currentFrame NOTIFY frameChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    // How long a download may take, in milliseconds, before the picture fails.
+    Q_PROPERTY(int deadline READ deadline WRITE setDeadline NOTIFY deadlineChanged)
 
 public:
     enum Status { Loading, Ready, Failed };
     Q_ENUM(Status)
+
+    // The most a picture's encoded bytes may weigh; a larger body is not read
+    // to its end and the picture fails. Pictures on the service are far smaller.
+    static constexpr qint64 MaxPictureBytes = 16 * 1024 * 1024;
 
     explicit ItemImage(QQuickItem* parent = nullptr);
     ~ItemImage() override;
@@ -62,6 +68,11 @@ public:
     int frameCount() const;
     int currentFrame() const;
     bool playing() const;
+    int deadline() const { return _deadline; }
+    void setDeadline(int milliseconds);
+
+    // Loads a failed picture again.
+    Q_INVOKABLE void retry();
 
 signals:
     void itemChanged();
@@ -72,6 +83,7 @@ signals:
     void aspectRatioChanged();
     void frameChanged();
     void playingChanged();
+    void deadlineChanged();
 
 protected:
     void componentComplete() override;
@@ -92,6 +104,8 @@ private:
     void _updateImplicitHeight();
     QSize _targetPixels() const;
     bool _onScreen() const;
+    bool _inView() const;
+    void _updateOnScreen();
     void _updatePlaying();
     void _watchWindow(QQuickWindow* window);
 
@@ -102,6 +116,12 @@ private:
     Status _status = Loading;
     qreal _aspectRatio = 0;
     quint64 _generation = 0;
+    int _deadline = 30000;
+    // Whether the item and its window were shown when last looked at.
+    bool _shown = false;
+    // Its download was dropped when it left the screen, or it failed in a way that
+    // may pass (a time-out, no connection): it loads again when next shown.
+    bool _reloadWhenShown = false;
     QPointer<QNetworkReply> _reply;
     std::unique_ptr<DecodedPicture> _picture;
     // Set when the current picture is replaced or this item goes, so queued worker

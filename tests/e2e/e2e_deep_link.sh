@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Links from a second launch: `quib quib://<host>/i/<id>` hands the link to the
 # running program and exits 0; the running program fetches that item and puts it
-# on the deck. A second launch without a link only brings the window up.
+# on the deck. A second launch without a link only brings the window up. A
+# running program that does not answer is never replaced by a second one.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -39,6 +40,22 @@ rc="$(second_launch)"
 sleep 0.5
 refute_log $'^GET\t/api/item/999\t' "a link to another host was opened"
 quib_running || e2e_fail "the running quib exited"
+
+# A running program that cannot answer (stopped here, busy in real life) is never
+# replaced: the second launch waits, gives up with a message and exits 1, and
+# the link it brought is opened once the program runs again.
+before="$(log_count $'^GET\t/api/item/'"$id"$'\t')"
+kill -STOP "$QUIB_PID"
+rc=0
+timeout 40 "$E2E_BUILD/bin/quib" "quib://$host/i/$id" >"$E2E_TMP/stalled.log" 2>&1 || rc=$?
+kill -CONT "$QUIB_PID"
+[ "$rc" -eq 1 ] || e2e_fail "the launch beside a stopped instance exited with $rc: $(cat "$E2E_TMP/stalled.log")"
+grep -q "already running" "$E2E_TMP/stalled.log" ||
+  e2e_fail "no message from the launch beside a stopped instance: $(cat "$E2E_TMP/stalled.log")"
+wait_for_log $'^GET\t/api/item/'"$id"$'\t' 15 $((before + 1))
+quib_running || e2e_fail "the running quib exited"
+rc="$(second_launch)"
+[ "$rc" -eq 0 ] || e2e_fail "the reopen launch after the stop exited with $rc"
 
 stop_quib
 echo "PASS: links from a second launch reach the running program"

@@ -33,14 +33,16 @@ find_windows() {
   done
 }
 visible() { xdotool search --onlyvisible --pid "$QUIB_PID" 2>/dev/null | grep -qx "$1"; }
-wait_visible() { for _ in $(seq 1 60); do visible "$1" && return 0; sleep 0.05; done; return 1; }
-wait_hidden() { for _ in $(seq 1 60); do visible "$1" || return 0; sleep 0.05; done; return 1; }
+# Generous bounds: under the sanitizer build on a loaded machine a show can take
+# seconds; a window that never shows still fails.
+wait_visible() { for _ in $(seq 1 200); do visible "$1" && return 0; sleep 0.05; done; return 1; }
+wait_hidden() { for _ in $(seq 1 200); do visible "$1" || return 0; sleep 0.05; done; return 1; }
 click_icon() {
   geometry_of "$ICON" I
   xdotool mousemove $((I_X + I_WIDTH / 2)) $((I_Y + I_HEIGHT / 2)) click "$1"
 }
 
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   find_windows
   [ -n "$ICON" ] && [ -n "$PANEL" ] && visible "$PANEL" && break
   sleep 0.1

@@ -55,8 +55,9 @@ e2e_cleanup() {
 }
 
 # e2e_init BUILD_DIR: checks the tools, re-runs the calling script under its own
-# X server (xvfb-run -a picks a free display), and gives the test a private HOME
-# and XDG folders so nothing touches the user's stash, cache or settings.
+# session bus and X server (xvfb-run -a picks a free display), and gives the test
+# a private HOME and XDG folders so nothing touches the user's stash, cache or
+# settings.
 # E2E_KEEP=1 keeps the temporary folder for a look afterwards.
 e2e_init() {
   E2E_BUILD="$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)"
@@ -65,9 +66,18 @@ e2e_init() {
   [ -x "$E2E_BUILD/bin/quib-refservice" ] || e2e_fail "no quib-refservice in $E2E_BUILD/bin"
   if [ -z "${E2E_UNDER_XVFB:-}" ]; then
     command -v xvfb-run >/dev/null || e2e_fail "xvfb-run is missing (tools/install-deps --test)"
+    command -v dbus-run-session >/dev/null ||
+      e2e_fail "dbus-run-session is missing (tools/install-deps --test)"
     export E2E_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "${BASH_SOURCE[1]}" "$@"
+    # A session bus of its own: without one, the program's first D-Bus call forks
+    # an auto-launch, which can hang under the sanitizer build; and with the
+    # user's own bus the test would talk to the desktop it runs on.
+    exec dbus-run-session -- \
+      xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "${BASH_SOURCE[1]}" "$@"
   fi
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetId >/dev/null 2>&1 ||
+    e2e_fail "no session bus at '${DBUS_SESSION_BUS_ADDRESS:-}'"
   E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/quib-e2e.XXXXXX")"
   export HOME="$E2E_TMP/home"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"

@@ -37,7 +37,8 @@ TestCase {
         const frame = createTemporaryObject(frameComponent, testCase, { item: sample(42, data.format) })
         compare(findChild(frame, "captionLeft").text, data.left)
         compare(findChild(frame, "captionLeft").color, Theme.white)
-        compare(findChild(frame, "captionRight").text, AppScope.serviceHost + "/i/42")
+        // The test service is http://127.0.0.1:9.
+        compare(findChild(frame, "captionRight").text, "127.0.0.1:9/i/42")
         compare(findChild(frame, "captionRight").color, Theme.accent)
     }
 
@@ -91,7 +92,7 @@ TestCase {
         compare(bar.y + bar.height, 398)
     }
 
-    readonly property var failing: ({ valid: true, idText: "77", formatLabel: "", imageUrl: "http://127.0.0.1:9/p/77.png" })
+    readonly property var failing: testDeck.item(77)
 
     function test_compactFailureIsASquare() {
         // No image network is registered here, so every picture fails.

@@ -43,6 +43,18 @@ TestCase {
         id: displayText
         DisplayText { size: 40; text: "QUIB" }
     }
+    Component {
+        id: captionText
+        CaptionText { text: "NEWEST FIRST" }
+    }
+
+    function test_captionTextFollowsTheStyle() {
+        const text = createTemporaryObject(captionText, this)
+        compare(text.font.pixelSize, 11)
+        fuzzyCompare(text.font.letterSpacing, 0.8, 1 / 64)
+        compare(text.font.family, "IBM Plex Mono")
+        compare(text.color, Theme.muted)
+    }
 
     function test_displayTextFollowsTheStyle() {
         const text = createTemporaryObject(displayText, this)

@@ -60,7 +60,7 @@ QCoro::Task<std::optional<QString>> FakeFileSelector::pickImage()
 QCoro::Task<std::optional<QUrl>> FakeDeepLinkSource::launchingLink()
 {
     if (fail)
-        throw std::runtime_error("no deep-link source");
+        throw std::runtime_error("the link portal refused");
     co_return launching;
 }
 

@@ -29,6 +29,8 @@ LoopbackServer::LoopbackServer() : _server(std::make_unique<httplib::Server>())
         if (reply.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         res.status = reply.status;
+        for (const auto& [name, value] : reply.headers)
+            res.set_header(name.toStdString(), value.toStdString());
         res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     };
     _server->Get(".*", handle);

@@ -29,7 +29,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
-        int delayMs = 0; // wait this long before answering
+        int delayMs = 0;                                  // wait this long before answering
+        QList<std::pair<QByteArray, QByteArray>> headers; // extra headers, e.g. Location
     };
     using Handler = std::function<Reply(const Request&)>;
 

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QCoroTimer>
 #include <QPointer>
 
 namespace {
@@ -54,8 +53,6 @@ QCoro::Task<void> ScriptedApi::_wait()
         while (self && !_released.contains(ticket))
             co_await qCoro(this, &ScriptedApi::_letGo);
         if (self) _released.remove(ticket);
-    } else if (latencyMs >= 0) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(latencyMs));
     }
 }
 
@@ -109,27 +106,21 @@ QCoro::Task<Item> ScriptedApi::item(qint64 id)
     calls.append(QStringLiteral("item %1").arg(id));
     itemCalls.append(id);
     co_await _wait();
-    co_return take<Item>(itemQueue, onItem
-                                        ? std::function<Item()>([this, id] { return onItem(id); })
-                                        : std::function<Item()>());
+    co_return take<Item>(itemQueue, {});
 }
 
 QCoro::Task<std::optional<Item>> ScriptedApi::submit(QString url)
 {
     calls.append(QStringLiteral("submit ") + url);
     co_await _wait();
-    if (auto* failure = std::get_if<std::exception_ptr>(&pushAnswer))
-        std::rethrow_exception(*failure);
-    co_return std::get<std::optional<Item>>(pushAnswer);
+    throw NetworkFailure(QStringLiteral("no scripted reply"));
 }
 
 QCoro::Task<std::optional<Item>> ScriptedApi::upload(QByteArray bytes)
 {
     calls.append(QStringLiteral("upload %1 bytes").arg(bytes.size()));
     co_await _wait();
-    if (auto* failure = std::get_if<std::exception_ptr>(&pushAnswer))
-        std::rethrow_exception(*failure);
-    co_return std::get<std::optional<Item>>(pushAnswer);
+    throw NetworkFailure(QStringLiteral("no scripted reply"));
 }
 
 void ScriptedApi::close()

@@ -14,7 +14,7 @@
 //
 // Answers. Each of list/random/item takes its answer, at the moment it answers, from
 // the front of its queue (queueList, queueRandom, queueItem, or the *Failure forms);
-// when that queue is empty it asks its handler (onList, onRandom, onItem); with no
+// when that queue is empty it asks its handler (onList, onRandom); with no
 // handler either it fails with NetworkFailure("no scripted reply"). A handler may
 // throw to fail the call.
 //
@@ -22,8 +22,8 @@
 // test lets parked calls go, oldest first, with releaseNext() or releaseAll(). The
 // answer is taken when the call is let go, so a test may queue it after the call was
 // made. Calls made while `hold` is false answer at once (synchronously inside the
-// caller's co_await), or after `latencyMs` milliseconds on the event loop when that
-// is 0 or more.
+// caller's co_await). submit and upload are not scripted: they always fail (pushes
+// have their own double, ScriptedPushApi).
 //
 // Records. `calls` lists every call in order as text: "list 2 10", "random",
 // "item 42", "submit <url>", "upload <n bytes>", "close". listCalls/itemCalls hold
@@ -72,13 +72,9 @@ public:
     QList<Answer<Item>> itemQueue;
     std::function<ItemPage(int page, int perPage)> onList;
     std::function<Item()> onRandom;
-    std::function<Item(qint64 id)> onItem;
-    // submit/upload answer with this (none by default) unless it holds a failure.
-    Answer<std::optional<Item>> pushAnswer = std::optional<Item>();
     std::function<void()> onClose;
 
     bool hold = false;
-    int latencyMs = -1;
 
     QStringList calls;
     QList<ListCall> listCalls;
@@ -90,7 +86,7 @@ signals:
     void _letGo();
 
 private:
-    // Waits while parked (or for the latency); returns at once otherwise.
+    // Waits while parked; returns at once otherwise.
     QCoro::Task<void> _wait();
 
     quint64 _nextTicket = 0;

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform_services.h"
 #include "quib_view_fixture.h"
+#include "service_config.h"
 #include "state/stash_store.h"
 
 #include <QBuffer>
@@ -136,6 +137,8 @@ private slots:
         qputenv("XDG_CACHE_HOME", _cache.path().toLocal8Bit());
         QCoreApplication::setApplicationName(QStringLiteral("quib"));
         QCoreApplication::setOrganizationName(QStringLiteral("quib"));
+        // The page addresses below live on this host.
+        ServiceConfig::setCurrent(ServiceConfig::fromSetting(QStringLiteral("quib.test")));
     }
 
     void init()
@@ -197,6 +200,52 @@ private slots:
         if (row == 4)
             QCOMPARE(_fixture->platform().opener.opened,
                      QList<QUrl>{QUrl("https://quib.test/i/7")});
+    }
+
+    // A page address comes from the service's reply; the desktop's opener would start
+    // a program for a file: address, so only web pages on the service host reach it.
+    void openHandsOnlyServicePagesToTheOpener_data()
+    {
+        QTest::addColumn<QString>("pageUrl");
+        QTest::addColumn<QString>("opened"); // empty: nothing opened
+        QTest::newRow("https") << "https://quib.test/i/7"
+                               << "https://quib.test/i/7";
+        QTest::newRow("http, www") << "http://www.quib.test/i/7"
+                                   << "http://www.quib.test/i/7";
+        QTest::newRow("capital host") << "https://QUIB.TEST/i/7"
+                                      << "https://quib.test/i/7";
+        QTest::newRow("a bar and a blank in the query") << "https://quib.test/i/7?a|b c"
+                                                        << "https://quib.test/i/7?a%7Cb%20c";
+        QTest::newRow("file") << "file:///tmp/evil.desktop"
+                              << "";
+        QTest::newRow("file on the service host") << "file://quib.test/tmp/evil.desktop"
+                                                  << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("own scheme") << "quib://quib.test/i/7"
+                                    << "";
+        QTest::newRow("ftp") << "ftp://quib.test/i/7"
+                             << "";
+        QTest::newRow("other host") << "https://evil.test/i/7"
+                                    << "";
+        QTest::newRow("service host as a prefix") << "https://quib.test.evil.test/i/7"
+                                                  << "";
+        QTest::newRow("service host as user") << "https://quib.test@evil.test/i/7"
+                                              << "";
+        QTest::newRow("relative") << "/i/7"
+                                  << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void openHandsOnlyServicePagesToTheOpener()
+    {
+        QFETCH(QString, pageUrl);
+        QFETCH(QString, opened);
+        const Item item(7, {}, {}, pageUrl, {}, std::nullopt);
+        const bool answer = QCoro::waitFor(ItemActions::openTask(item));
+        QCOMPARE(answer, !opened.isEmpty());
+        const QList<QUrl> expected = opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)};
+        QCOMPARE(_fixture->platform().opener.opened, expected);
     }
 
     void lastRowFollowsTheStoreWhileOpen()

@@ -1,7 +1,9 @@
 #include "app_delegate.h"
 #include "window_placement.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -13,11 +15,13 @@ class ScriptedDelegate : public AppDelegate {
 public:
     using AppDelegate::AppDelegate;
     QRect icon;
+    QPoint pointer;
     bool active = true;
 
 protected:
     QRect statusItemGeometry() const override { return icon; }
     bool applicationIsActive() const override { return active; }
+    QPoint pointerPosition() const override { return pointer; }
 };
 
 } // namespace
@@ -92,6 +96,60 @@ private slots:
         delegate.toggleWindow();
         QVERIFY(_window->isVisible());
         QCOMPARE(_window->framePosition(), QPoint(40, 50));
+    }
+
+    void withoutIconGeometryTheClickingPointerStandsIn()
+    {
+        // A StatusNotifierItem panel says nothing about where the icon is.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ScriptedDelegate delegate(_window.get());
+        delegate.pointer = _screen.topLeft() + QPoint(300, 10);
+        const QPoint expected = *positionAtPointer(delegate.pointer, _screen, screen->geometry(),
+                                                   _window->frameGeometry().size());
+        QVERIFY(expected != _window->framePosition());
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(), expected);
+
+        // "Open QUIB" from the icon's menu: the pointer is on the menu, by the icon.
+        delegate.hideWindow();
+        delegate.pointer = _screen.topLeft() + QPoint(200, 30);
+        delegate.statusMenu()->actions().first()->trigger();
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(),
+                 *positionAtPointer(delegate.pointer, _screen, screen->geometry(),
+                                    _window->frameGeometry().size()));
+
+        // A link or a reopen has no click to go by: the window stays where it was.
+        delegate.hideWindow();
+        _window->setFramePosition(QPoint(40, 50));
+        delegate.reopen();
+        QCOMPARE(_window->framePosition(), QPoint(40, 50));
+    }
+
+    void whereTheCompositorPlacesWindowsNothingIsMoved()
+    {
+        ScriptedDelegate delegate(_window.get());
+        delegate.setCompositorPlacesWindows(true);
+        delegate.icon = QRect(_screen.x() + 300, _screen.y(), 22, 22);
+        delegate.pointer = _screen.topLeft() + QPoint(300, 10);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(), QPoint(5, 5));
+        // Still toggled by the next click, and hidden on losing activation.
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(!_window->isVisible());
+    }
+
+    void theMenuReadsOpenStartQuit()
+    {
+        ScriptedDelegate delegate(_window.get());
+        QStringList entries;
+        for (const QAction* action : delegate.statusMenu()->actions())
+            entries.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+        QCOMPARE(entries, (QStringList{"Open QUIB", "--", "Start at Login", "--", "Quit QUIB"}));
+        QCOMPARE(delegate.statusMenu()->actions().last()->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Q));
     }
 
     void withoutAnIconTheWindowShowsWhereItWas()

@@ -152,8 +152,9 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("no source")
             << true << QStringLiteral("deep links unavailable: no deep-link source");
+        // The source's own words, not the intake's.
         QTest::newRow("failing source")
-            << false << QStringLiteral("deep links unavailable: no deep-link source");
+            << false << QStringLiteral("deep links unavailable: the link portal refused");
     }
 
     void unavailableSourceWritesOneLineAndCarriesOn()
@@ -229,6 +230,8 @@ private slots:
         QVERIFY(!app.deck()->hasCurrent());
     }
 
+    // The client outlives the root here, so the fetch does come back after the
+    // root is gone (teardown closes the client, which ends it); it must touch nothing.
     void openItemFinishingAfterTeardownDoesNothing()
     {
         LoopbackServer server;
@@ -237,12 +240,19 @@ private slots:
         server.on(QStringLiteral("GET"), QStringLiteral("/api/item/8"), slow);
         FakePlatform platform;
         RecordingMessenger messenger;
-        auto* app = new QuibApp(nullptr, new QuibApi(server.baseUrl()));
+        QObject clientOwner;
+        auto* api = new QuibApi(server.baseUrl(), &clientOwner);
+        auto* app = new QuibApp(nullptr, api);
         messenger.listen(app->navigator());
-        app->_openItem(8);
+        bool resumed = false;
+        auto open = [](QuibApp* root, bool* resumed) -> QCoro::Task<void> {
+            co_await root->_openItem(8);
+            *resumed = true;
+        };
+        open(app, &resumed);
         QTRY_COMPARE(server.requests().size(), 1);
         delete app;
-        QTest::qWait(400);
+        QTRY_VERIFY(resumed);
         QVERIFY(messenger.shown.isEmpty());
     }
 

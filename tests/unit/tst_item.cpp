@@ -329,6 +329,13 @@ private slots:
                                << "";
         QTest::newRow("not a URL") << "http://a b.test/cat.png"
                                    << "";
+        // Addresses a browser opens, though a strict parse refuses them.
+        QTest::newRow("bar in the query") << "https://a.test/cat.gif?a|b"
+                                          << "GIF";
+        QTest::newRow("blank in the query") << "https://a.test/cat.png?q=a b"
+                                            << "PNG";
+        QTest::newRow("braces in the fragment") << "https://a.test/cat.webp#{x}"
+                                                << "WEBP";
     }
     void formatLabel()
     {

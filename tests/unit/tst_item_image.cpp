@@ -1,14 +1,19 @@
 #include "loopback_server.h"
 #include "platform/platform.h"
 #include "platform_services.h"
+#include "widgets/animated_frames.h"
 #include "widgets/item_image.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -64,6 +69,78 @@ QByteArray animatedWebp(const QList<QImage>& frames, int frameMs)
     return QByteArray("RIFF") + le(quint32(4 + chunks.size()), 4) + QByteArray("WEBP") + chunks;
 }
 
+// An animated GIF of solid frames on a canvas of `size`, one palette colour each.
+// Codes are written 8 bits wide with a clear code every 100 pixels, so the
+// LZW table never grows past that width and the data is one byte per pixel.
+QByteArray animatedGif(QSize size, const QList<QColor>& colours, int delayCs)
+{
+    auto le16 = [](int v) { return le(quint32(v), 2); };
+    QByteArray out("GIF89a");
+    out += le16(size.width()) + le16(size.height());
+    out += QByteArray("\xF6\x00\x00", 3); // a global table of 128 colours
+    for (int i = 0; i < 128; ++i) {
+        const QColor c = i < colours.size() ? colours[i] : QColor(Qt::black);
+        out += char(c.red());
+        out += char(c.green());
+        out += char(c.blue());
+    }
+    out += QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19); // loop for ever
+    for (int frame = 0; frame < colours.size(); ++frame) {
+        out += QByteArray("\x21\xF9\x04\x04", 4) + le16(delayCs) + QByteArray("\x00\x00", 2);
+        out += char(0x2C);
+        out += le16(0) + le16(0) + le16(size.width()) + le16(size.height());
+        out += QByteArray("\x00\x07", 2); // no local table; 7-bit minimum code size
+        QByteArray codes;
+        const int pixels = size.width() * size.height();
+        for (int i = 0; i < pixels; ++i) {
+            if (i % 100 == 0) codes += char(0x80); // clear
+            codes += char(frame);
+        }
+        codes += char(0x81); // end of data
+        for (int at = 0; at < codes.size(); at += 255) {
+            const QByteArray block = codes.mid(at, 255);
+            out += char(block.size());
+            out += block;
+        }
+        out += char(0);
+    }
+    return out + char(0x3B);
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffff;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray length(4, '\0');
+    qToBigEndian(quint32(data.size()), length.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32(QByteArray(type, 4) + data), crc.data());
+    return length + QByteArray(type, 4) + data + crc;
+}
+
+// A black 8-bit grey PNG of `side` × `side`: a few kilobytes that need side²
+// bytes of pixels once decoded.
+QByteArray blackGreyPng(int side)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(side), header.data());
+    qToBigEndian(quint32(side), header.data() + 4);
+    header[8] = 8; // bits per sample; colour type 0 (grey) and the rest stay 0
+    const QByteArray rows(qsizetype(side) * (side + 1), '\0');
+    const QByteArray zlib = qCompress(rows, 9).mid(4); // without Qt's length prefix
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib) +
+           pngChunk("IEND", {});
+}
+
 // Lets a test run the polish step itself, several times between two frames.
 class PolishedImage : public ItemImage {
 public:
@@ -78,6 +155,7 @@ class TestItemImage : public QObject {
 private slots:
     void init()
     {
+        _gateOpen = std::make_shared<std::atomic_bool>(false);
         _server = std::make_unique<LoopbackServer>();
         _cacheDir = std::make_unique<QTemporaryDir>();
         _network = std::make_unique<DiskCacheImageNetwork>(_cacheDir->path());
@@ -90,6 +168,7 @@ private slots:
 
     void cleanup()
     {
+        _gateOpen->store(true);
         _window.reset();
         Platform::reset();
         // The access manager goes first: its open connections would keep the
@@ -156,6 +235,27 @@ private slots:
         }
         std::unique_ptr<ItemImage> image(place(url, {100, 100}));
         QTRY_COMPARE(image->status(), ItemImage::Failed);
+    }
+
+    // Only web addresses are fetched: a reply naming a file of this machine, or
+    // carrying the picture in the address itself, shows the failed state.
+    void failsForAddressesThatAreNotWeb_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: a real picture file on this machine
+        QTest::newRow("file") << "file://%1";
+        QTest::newRow("file with a host") << "file://localhost%1";
+        QTest::newRow("data") << "data:image/png;base64," +
+                                     QString::fromLatin1(
+                                         encode(filled({8, 8}, Qt::red), "png").toBase64());
+    }
+    void failsForAddressesThatAreNotWeb()
+    {
+        QFETCH(QString, address);
+        const QString file = _cacheDir->filePath(QStringLiteral("local.png"));
+        QVERIFY(filled({8, 8}, Qt::red).save(file));
+        std::unique_ptr<ItemImage> image(place(QUrl(address.arg(file)), {100, 100}));
+        QTRY_COMPARE(image->status(), ItemImage::Failed);
+        QCOMPARE(image->decodedSize(), QSize());
     }
 
     void failsWithoutAnImageNetwork()
@@ -318,10 +418,218 @@ private slots:
         QCOMPARE(image->aspectRatio(), 4.0);
     }
 
+    // Six downloads that never finish fill the access manager's connections to
+    // a host; every other picture from there would wait behind them.
+    void stalledDownloadsGiveWayAfterTheirDeadline()
+    {
+        LoopbackServer& server = *_server;
+        stallOn("/i/stalled.png");
+        server.on("GET", "/i/quick.png",
+                  {200, encode(filled({20, 10}, Qt::red), "png"), "image/png"});
+        std::vector<std::unique_ptr<ItemImage>> stalled;
+        for (int i = 0; i < 6; ++i) {
+            stalled.emplace_back(place(
+                QUrl(server.baseUrl() + "/i/stalled.png?" + QString::number(i)), {50, 50}, 300));
+            stalled.back()->setX(i * 55);
+        }
+        QTRY_COMPARE(server.requests().size(), 6);
+        // Its own deadline is far off: it waits in the queue only until theirs.
+        std::unique_ptr<ItemImage> quick(place(QUrl(server.baseUrl() + "/i/quick.png"), {50, 50}));
+        quick->setY(100);
+        QTRY_COMPARE(quick->status(), ItemImage::Ready);
+        for (const auto& image : stalled)
+            QTRY_COMPARE(image->status(), ItemImage::Failed);
+
+        // The server answers again: a retry loads the picture, and so does
+        // showing the window again.
+        _gateOpen->store(true);
+        stalled[0]->retry();
+        QTRY_COMPARE(stalled[0]->status(), ItemImage::Ready);
+        QCOMPARE(stalled[1]->status(), ItemImage::Failed);
+        _window->hide();
+        _window->show();
+        for (const auto& image : stalled)
+            QTRY_COMPARE(image->status(), ItemImage::Ready);
+    }
+
+    // A picture hidden while it downloads lets go of its connection, and
+    // downloads again once it is shown.
+    void aDownloadNobodySeesIsDropped_data()
+    {
+        QTest::addColumn<bool>("windowHidden");
+        QTest::newRow("the item hidden") << false;
+        QTest::newRow("the window hidden") << true;
+    }
+
+    void aDownloadNobodySeesIsDropped()
+    {
+        QFETCH(bool, windowHidden);
+        LoopbackServer& server = *_server;
+        stallOn("/i/stalled.png");
+        server.on("GET", "/i/quick.png",
+                  {200, encode(filled({20, 10}, Qt::red), "png"), "image/png"});
+        std::vector<std::unique_ptr<ItemImage>> stalled;
+        for (int i = 0; i < 6; ++i)
+            stalled.emplace_back(
+                place(QUrl(server.baseUrl() + "/i/stalled.png?" + QString::number(i)), {50, 50}));
+        QTRY_COMPARE(server.requests().size(), 6);
+        if (windowHidden)
+            _window->hide();
+        else
+            for (const auto& image : stalled)
+                image->setVisible(false);
+        // The next picture's request reaches the server (a hidden window draws
+        // nothing, so it is not decoded until shown).
+        std::unique_ptr<ItemImage> quick(place(QUrl(server.baseUrl() + "/i/quick.png"), {50, 50}));
+        QTRY_COMPARE(server.requests().size(), 7);
+        QCOMPARE(server.requests().last().path, QStringLiteral("/i/quick.png"));
+        QCOMPARE(stalled[0]->status(), ItemImage::Loading);
+
+        _gateOpen->store(true);
+        if (windowHidden) {
+            _window->show();
+        } else {
+            stalled[0]->setVisible(true);
+            QTRY_COMPARE(stalled[0]->status(), ItemImage::Ready);
+            QCOMPARE(stalled[1]->status(), ItemImage::Loading);
+            for (const auto& image : stalled)
+                image->setVisible(true);
+        }
+        for (const auto& image : stalled)
+            QTRY_COMPARE(image->status(), ItemImage::Ready);
+        QTRY_COMPARE(quick->status(), ItemImage::Ready);
+    }
+
+    // Past the bound the body is not read; a picture of the bound itself loads.
+    void aPictureBodyIsBounded_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<ItemImage::Status>("expected");
+        QTest::newRow("at the bound") << ItemImage::MaxPictureBytes << ItemImage::Ready;
+        QTest::newRow("one byte over") << ItemImage::MaxPictureBytes + 1 << ItemImage::Failed;
+    }
+
+    void aPictureBodyIsBounded()
+    {
+        QFETCH(qint64, size);
+        QFETCH(ItemImage::Status, expected);
+        // A PNG decoder stops at the picture's end; what follows it is padding.
+        QByteArray body = encode(filled({30, 20}, Qt::green), "png");
+        body.append(QByteArray(size - body.size(), '\0'));
+        LoopbackServer& server = *_server;
+        server.on("GET", "/i/heavy.png", {200, body, "image/png"});
+        std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/heavy.png"), {60, 40}));
+        QTRY_COMPARE_WITH_TIMEOUT(image->status(), expected, 20000);
+    }
+
+    // Decoding keeps Qt's own bound of 128 MB for one image's pixels: a small file
+    // that would need more fails instead of taking the memory.
+    void picturesNeedingTooManyPixelsFail()
+    {
+        QCOMPARE(QImageReader::allocationLimit(), 128);
+        LoopbackServer& server = *_server;
+        server.on("GET", "/i/vast.png", {200, blackGreyPng(12000), "image/png"});
+        std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/vast.png"), {100, 100}));
+        QTRY_COMPARE_WITH_TIMEOUT(image->status(), ItemImage::Failed, 20000);
+    }
+
+    void shownFrameDelays_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("none given") << -1 << 100;
+        QTest::newRow("0 ms") << 0 << 100;
+        QTest::newRow("19 ms") << 19 << 100;
+        QTest::newRow("20 ms") << 20 << 20;
+        QTest::newRow("70 ms") << 70 << 70;
+    }
+
+    void shownFrameDelays()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, shown);
+        QCOMPARE(AnimatedFrames::shownDelay(asked), shown);
+    }
+
+    // An animation that asks for no delay at all is played at ten frames a
+    // second, not as fast as the machine can draw.
+    void shortFrameDelaysArePlayedAtATenthOfASecond_data()
+    {
+        const QList<QImage> frames = {filled({40, 20}, Qt::red), filled({40, 20}, Qt::green),
+                                      filled({40, 20}, Qt::blue)};
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("GIF, 0 ms")
+            << animatedGif({40, 20}, {Qt::red, Qt::green, Qt::blue}, 0) << QByteArray("image/gif");
+        QTest::newRow("WebP, 0 ms") << animatedWebp(frames, 0) << QByteArray("image/webp");
+        QTest::newRow("WebP, 10 ms") << animatedWebp(frames, 10) << QByteArray("image/webp");
+    }
+
+    void shortFrameDelaysArePlayedAtATenthOfASecond()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        LoopbackServer& server = *_server;
+        server.on("GET", "/i/fast", {200, body, contentType});
+        std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/fast"), {40, 20}));
+        QTRY_VERIFY(image->playing());
+        // A frame never comes sooner than asked; a busy machine only makes it later.
+        QElapsedTimer since;
+        QList<qint64> gaps;
+        connect(image.get(), &ItemImage::frameChanged, image.get(), [&] {
+            if (since.isValid()) gaps.append(since.elapsed());
+            since.start();
+        });
+        QTRY_VERIFY(gaps.size() >= 4);
+        for (const qint64 gap : std::as_const(gaps))
+            QVERIFY2(gap >= 90, qPrintable(QStringLiteral("a frame after %1 ms").arg(gap)));
+    }
+
+    void animationFramesComeAtTheShownSize()
+    {
+        LoopbackServer& server = *_server;
+        server.on("GET", "/i/anim.gif",
+                  {200, animatedGif({200, 100}, {Qt::red, Qt::green, Qt::blue, Qt::yellow}, 2),
+                   "image/gif"});
+        std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/anim.gif"), {100, 100}));
+        QTRY_VERIFY(image->playing());
+        QCOMPARE(image->frameCount(), 4);
+        QSet<int> seen;
+        QList<QSize> sizes;
+        connect(image.get(), &ItemImage::frameChanged, image.get(), [&] {
+            seen.insert(image->currentFrame());
+            sizes.append(image->decodedSize());
+        });
+        QTRY_COMPARE(seen.size(), 4);
+        for (const QSize& size : std::as_const(sizes))
+            QCOMPARE(size, QSize(100, 50));
+
+        // Shown smaller, the following frames come smaller.
+        image->setSize({50, 50});
+        QTRY_COMPARE(image->decodedSize(), QSize(50, 25));
+        seen.clear();
+        sizes.clear();
+        QTRY_COMPARE(seen.size(), 4);
+        for (const QSize& size : std::as_const(sizes))
+            QCOMPARE(size, QSize(50, 25));
+    }
+
 private:
-    ItemImage* place(const QUrl& url, QSizeF size)
+    // Answers `path` only once the gate opens (at the latest when the test ends).
+    void stallOn(const QString& path)
+    {
+        const QByteArray png = encode(filled({20, 20}, Qt::blue), "png");
+        _server->on("GET", path, [gate = _gateOpen, png](const LoopbackServer::Request&) {
+            for (int i = 0; i < 3000 && !gate->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return LoopbackServer::Reply{200, png, "image/png"};
+        });
+    }
+
+    ItemImage* place(const QUrl& url, QSizeF size, int deadline = 30000)
     {
         auto* image = new ItemImage;
+        image->setDeadline(deadline);
         image->setParentItem(_window->contentItem());
         image->setSize(size);
         image->setSource(url);
@@ -332,6 +640,7 @@ private:
     std::unique_ptr<QTemporaryDir> _cacheDir;
     std::unique_ptr<DiskCacheImageNetwork> _network;
     std::unique_ptr<QQuickWindow> _window;
+    std::shared_ptr<std::atomic_bool> _gateOpen = std::make_shared<std::atomic_bool>(false);
 };
 
 QTEST_MAIN(TestItemImage)

@@ -40,7 +40,7 @@ private slots:
     void logRowsPageThroughTheModel()
     {
         ScriptedApi api;
-        api.latencyMs = 5;
+        api.hold = true;
         listing(api, 45);
         LogController log(&api);
         ItemListModel* model = log.model();
@@ -48,7 +48,9 @@ private slots:
         // The checker, like any view, asks for the first page itself.
         QAbstractItemModelTester tester(model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QTRY_COMPARE(model->rowCount(), 30);
+        api.hold = false;
+        api.releaseAll();
+        QCOMPARE(model->rowCount(), 30);
         QCOMPARE(model->data(model->index(0, 0), ItemListModel::CopiedAtRole), QVariant());
         QVERIFY(model->canFetchMore({}));
         model->fetchMore({});

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QQuickItem>
 #include <QTest>
+#include <limits>
 
 // The log tab in the real root view, over a scripted service of `total` images.
 class TestLogScreen : public QObject {
@@ -194,6 +195,37 @@ private slots:
         }
         QTest::qWait(200);
         QCOMPARE(pagesAsked(), refreshes ? (QList<int>{1, 1}) : QList<int>{1});
+    }
+
+    // The longest ids there are give way to the label beside them.
+    void aLongIdIsCutBeforeTheLabel()
+    {
+        start(0);
+        _api->onList = [](int, int) {
+            const qint64 id = std::numeric_limits<qint64>::max();
+            const QString n = QString::number(id);
+            ItemPage page;
+            const QString picture = "https://img.test/p/" + n + ".webp";
+            page.items.append(Item(id, picture, picture,
+                                   "https://img.test/i/" + n, "![QUIB](x)", std::nullopt));
+            page.total = 1;
+            return page;
+        };
+        log()->refreshLater();
+        QQuickItem* id = nullptr;
+        QTRY_VERIFY((id = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("tileId")))));
+        auto* label = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("tileLabel")));
+        QVERIFY(label);
+        QVERIFY(!label->property("text").toString().isEmpty());
+        QVERIFY(id->property("truncated").toBool());
+        const QRectF idBox = id->mapRectToScene(
+            QRectF(0, 0, id->property("contentWidth").toDouble(), id->height()));
+        const QRectF labelBox = label->mapRectToScene(
+            QRectF(0, 0, label->property("contentWidth").toDouble(), label->height()));
+        QVERIFY2(idBox.right() <= labelBox.left(),
+                 qPrintable(QStringLiteral("id ends at %1, label starts at %2")
+                                .arg(idBox.right())
+                                .arg(labelBox.left())));
     }
 
     // However long the log, only the cells near the viewport exist.

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -520,6 +521,204 @@ private slots:
         QCOMPARE(after.value->id(), 3);
     }
 
+    // What a hostile service sends past any use is not read: the call fails as a
+    // reply of the wrong shape instead of holding it all in memory.
+    void oversizedRepliesAreCutOff_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        const QByteArray huge(QuibApi::maxReplyBytes + 1024, 'x');
+        QTest::newRow("item with a huge text")
+            << json(200, j("{'item': {'id': 1, 'markdown': '") + huge + "'}}");
+        QTest::newRow("error with a huge body") << json(500, huge);
+    }
+    void oversizedRepliesAreCutOff()
+    {
+        QFETCH(Reply, reply);
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/1"), reply);
+        QuibApi client(server->baseUrl(), nullptr, 20s);
+        const auto outcome = run(client.item(1));
+        QVERIFY2(outcome.failure<TypeFailure>(), qPrintable(outcome.text()));
+        QVERIFY(!outcome.failure<ApiException>());
+    }
+
+    // A body of unknown length that never ends is cut off once past the cap, long
+    // before the deadline.
+    void endlessBodyIsCutOff()
+    {
+        QTcpServer endless;
+        QVERIFY(endless.listen(QHostAddress::LocalHost));
+        qint64 sent = 0;
+        const qint64 most = 8 * QuibApi::maxReplyBytes; // a reply read to its end fails the test
+        connect(&endless, &QTcpServer::newConnection, &endless, [&] {
+            while (QTcpSocket* socket = endless.nextPendingConnection()) {
+                auto more = [socket, &sent, most] {
+                    if (socket->bytesToWrite() > (1 << 20)) return;
+                    if (sent >= most) {
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    const QByteArray chunk(256 * 1024, ' ');
+                    sent += socket->write(chunk);
+                };
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, more] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Connection: close\r\n\r\n{\"item\": {\"id\": 1}, \"pad\": \"");
+                    more();
+                });
+                connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            }
+        });
+        QuibApi client(QStringLiteral("http://127.0.0.1:%1").arg(endless.serverPort()), nullptr,
+                       60s);
+        const auto outcome = run(client.random());
+        QVERIFY2(outcome.failure<TypeFailure>(), qPrintable(outcome.text()));
+        QVERIFY(sent < most);
+    }
+
+    // Only the page size asked for is taken from a listing; what follows is not read,
+    // not even checked.
+    void pageTakesNoMoreThanAskedFor_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("hasMore");
+        QByteArray many = "{\"items\": [";
+        for (int id = 1; id <= 100000; ++id)
+            many += (id > 1 ? ",{\"id\":" : "{\"id\":") + QByteArray::number(id) + '}';
+        many += "]}";
+        QTest::newRow("100,000 items for 30") << many << 30 << 30 << true;
+        QTest::newRow("bad entries after the page")
+            << j("{'items': [{'id': 1}, {'id': 2}, 5, {'url': 'no id'}]}") << 2 << 2 << true;
+        QTest::newRow("has_more still read")
+            << j("{'items': [{'id': 1}, {'id': 2}, {'id': 3}], 'has_more': false}") << 2 << 2
+            << false;
+    }
+    void pageTakesNoMoreThanAskedFor()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, perPage);
+        QFETCH(int, count);
+        QFETCH(bool, hasMore);
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/list"), json(200, body));
+        QuibApi client(server->baseUrl(), nullptr, 20s);
+        const auto outcome = run(client.list(1, perPage));
+        QVERIFY2(outcome.value, qPrintable(outcome.text()));
+        QCOMPARE(outcome.value->items.size(), count);
+        QCOMPARE(outcome.value->items.first().id(), 1);
+        QCOMPARE(outcome.value->items.last().id(), count);
+        QCOMPARE(outcome.value->hasMore, hasMore);
+    }
+
+    // Long texts within the cap: addresses past any real length count as absent (the
+    // service's own address takes their place), shown texts are cut.
+    void longTextsAreBounded()
+    {
+        const QByteArray mega(1024 * 1024, 'a');
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/3"),
+                   json(200, j("{'item': {'id': 3, 'url': 'https://a.test/") + mega +
+                                 j(".gif', 'page_url': 'https://a.test/") + mega +
+                                 j("', 'image_url': 'https://a.test/") + mega +
+                                 j("', 'markdown': '") + mega + j("'}}")));
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/4"),
+                   json(404, j("{'error': {'message': '") + mega + j("'}}")));
+        QuibApi client(server->baseUrl(), nullptr, 20s);
+
+        const auto item = run(client.item(3));
+        QVERIFY2(item.value, qPrintable(item.text()));
+        QCOMPARE(item.value->url(), QString());
+        QCOMPARE(item.value->pageUrl(), server->baseUrl() + QStringLiteral("/i/3"));
+        QCOMPARE(item.value->imageUrl(), server->baseUrl() + QStringLiteral("/p/3"));
+        QCOMPARE(item.value->markdown(), QString(Item::maxMarkdownLength, QLatin1Char('a')));
+
+        const auto missing = run(client.item(4));
+        const auto failure = missing.failure<ApiException>();
+        QVERIFY2(failure, qPrintable(missing.text()));
+        QVERIFY(failure->message().startsWith(QStringLiteral("aaaa")));
+        QVERIFY2(failure->message().size() <= 300,
+                 qPrintable(QString::number(failure->message().size())));
+    }
+
+    // The client sends its fixed headers and nothing the service or the machine adds.
+    void noCookiesAndTheAppsOwnLanguage()
+    {
+        QVERIFY2(QLocale::system().name().startsWith(QStringLiteral("de")),
+                 "the test runs under a German machine locale");
+        server->on(
+            QStringLiteral("GET"), QStringLiteral("/api/bot"),
+            Reply{
+                200, itemBody, "application/json", 0, {{"Set-Cookie", "session=secret; Path=/"}}});
+        QVERIFY(run(api->random()).value);
+        QVERIFY(run(api->random()).value);
+        QVERIFY(run(api->submit(QStringLiteral("https://a.test/x.png"))).failure<ApiException>());
+
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 3);
+        for (const auto& request : requests) {
+            QCOMPARE(request.header("Cookie"), QByteArray());
+            QCOMPARE(request.header("Accept-Language"), QByteArray("en-US"));
+        }
+    }
+
+    // The rule for a redirect of the service, on an https service.
+    void redirectRule_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("allowed");
+        const QString api = QStringLiteral("https://quib.app/api/bot");
+        QTest::newRow("same host") << api << "https://quib.app/api/other" << true;
+        QTest::newRow("same host, capitals") << api << "https://QUIB.app/api/other" << true;
+        QTest::newRow("same host, other port") << api << "https://quib.app:8443/api" << true;
+        QTest::newRow("down to http") << api << "http://quib.app/api/other" << false;
+        QTest::newRow("down to http from an http hop") << "http://quib.app/api/bot"
+                                                       << "http://quib.app/api/other" << false;
+        QTest::newRow("other host") << api << "https://evil.test/api/bot" << false;
+        QTest::newRow("www") << api << "https://www.quib.app/api/bot" << false;
+        QTest::newRow("host as a prefix") << api << "https://quib.app.evil.test/api" << false;
+        QTest::newRow("file") << api << "file:///etc/passwd" << false;
+        QTest::newRow("ftp") << api << "ftp://quib.app/api" << false;
+        QTest::newRow("no host") << api << "https:///api" << false;
+    }
+    void redirectRule()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, allowed);
+        const QuibApi client(QStringLiteral("https://quib.app"));
+        QCOMPARE(client.redirectAllowed(QUrl(from), QUrl(to)), allowed);
+    }
+
+    // The same rule on the wire: a refused redirect is never followed.
+    void redirectsOnTheWire_data()
+    {
+        QTest::addColumn<QString>("location"); // %1: the server's port
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("relative, same host") << "/api/item/8" << true;
+        QTest::newRow("absolute, same host") << "http://127.0.0.1:%1/api/item/8" << true;
+        QTest::newRow("other host") << "http://localhost:%1/api/item/8" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+    }
+    void redirectsOnTheWire()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, followed);
+        server->on(
+            QStringLiteral("GET"), QStringLiteral("/api/item/7"),
+            Reply{302, "", "text/plain", 0, {{"Location", location.arg(server->port()).toUtf8()}}});
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/8"),
+                   json(200, j("{'item': {'id': 8}}")));
+        QuibApi client(server->baseUrl(), nullptr, 5s);
+        const auto outcome = run(client.item(7));
+        QCOMPARE(outcome.value.has_value(), followed);
+        if (followed) QCOMPARE(outcome.value->id(), 8);
+        QList<QString> paths;
+        for (const auto& request : server->requests())
+            paths.append(request.path);
+        QCOMPARE(paths.contains(QStringLiteral("/api/item/8")), followed);
+    }
+
     void overlappingCalls()
     {
         server->on(QStringLiteral("GET"), QStringLiteral("/api/item/1"),
@@ -533,5 +732,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuibApi)
+int main(int argc, char** argv)
+{
+    // A German machine: nothing the client sends may follow its locale.
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    qputenv("LANG", "de_DE.UTF-8");
+    QCoreApplication app(argc, argv);
+    TestQuibApi test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_quib_api.moc"

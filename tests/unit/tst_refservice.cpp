@@ -9,8 +9,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
 #include <httplib.h>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +51,18 @@ public:
     }
 
     httplib::Client& http() { return *_client; }
+    int port() const { return _port; }
+    // The most memory the service has held at once, in bytes.
+    qint64 peakMemory() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(_process.processId()));
+        if (!status.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+        return -1;
+    }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
     QString logPath() const { return _dir.filePath("requests.log"); }
     QString dataDir() const { return _data; }
@@ -99,6 +119,145 @@ QByteArray samplePng(httplib::Client& http)
     return {};
 }
 
+// A TCP connection to 127.0.0.1:`port` made from the loopback address `from`
+// (the whole of 127/8 is this machine), or -1.
+int connectFrom(const char* from, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(quint16(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The status line of a GET sent from `from`, or nothing after a few seconds.
+QByteArray statusLineOfGet(const char* from, int port, const char* path)
+{
+    const int fd = connectFrom(from, port);
+    if (fd < 0) return {};
+    const QByteArray request =
+        QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QByteArray reply;
+    pollfd entry{fd, POLLIN, 0};
+    char buffer[4096];
+    while (!reply.contains("\r\n") && ::poll(&entry, 1, 5000) > 0) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        reply.append(buffer, got);
+    }
+    ::close(fd);
+    return reply.left(reply.indexOf("\r\n"));
+}
+
+// Clients that open their connections and then send a request a byte at a time,
+// one every 200 ms, for as long as the service keeps the connection.
+class SlowClients {
+public:
+    SlowClients(int count, int port)
+    {
+        for (int i = 0; i < count; ++i)
+            _sockets.push_back(connectFrom("127.0.0.1", port));
+        _thread = std::thread([this] {
+            const QByteArray start = "GET /api/list HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+            for (int fd : _sockets)
+                ::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
+            std::vector<bool> closed(_sockets.size(), false);
+            while (!_stop) {
+                int count = 0;
+                for (size_t i = 0; i < _sockets.size(); ++i) {
+                    if (!closed[i]) {
+                        char byte = 'a';
+                        pollfd entry{_sockets[i], POLLIN, 0};
+                        // Readable here means the service closed (or answered) it.
+                        if (_sockets[i] < 0 || ::poll(&entry, 1, 0) > 0 ||
+                            ::send(_sockets[i], &byte, 1, MSG_NOSIGNAL) < 0)
+                            closed[i] = true;
+                    }
+                    count += closed[i] ? 1 : 0;
+                }
+                _closed = count;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    }
+    ~SlowClients()
+    {
+        _stop = true;
+        _thread.join();
+        for (int fd : _sockets)
+            if (fd >= 0) ::close(fd);
+    }
+    // How many of them the service has closed.
+    int closed() const { return _closed; }
+
+private:
+    std::vector<int> _sockets;
+    std::atomic<bool> _stop = false;
+    std::atomic<int> _closed = 0;
+    std::thread _thread;
+};
+
+// An upstream server that answers every request with a status line and then
+// trickles its headers, a byte every 200 ms, without ever finishing them.
+class TricklingSource {
+public:
+    TricklingSource()
+    {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        socklen_t length = sizeof address;
+        ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(_listener, 8);
+        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] {
+            pollfd entry{_listener, POLLIN, 0};
+            while (!_stop) {
+                if (::poll(&entry, 1, 100) <= 0) continue;
+                const int fd = ::accept(_listener, nullptr, nullptr);
+                ::send(fd, "HTTP/1.1 200 OK\r\nX-Slow: ", 26, MSG_NOSIGNAL);
+                while (!_stop && ::send(fd, "a", 1, MSG_NOSIGNAL) == 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ::close(fd);
+            }
+        });
+    }
+    ~TricklingSource()
+    {
+        _stop = true;
+        _thread.join();
+        ::close(_listener);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/slow.png").arg(_port); }
+
+private:
+    int _listener = -1;
+    int _port = 0;
+    std::atomic<bool> _stop = false;
+    std::thread _thread;
+};
+
+// `size` bytes of zeros, gzip-compressed: a small body that stands for a large one.
+QByteArray gzippedZeros(qint64 size)
+{
+    QProcess gzip;
+    gzip.start("bash", {"-c", QStringLiteral("head -c %1 /dev/zero | gzip -c").arg(size)});
+    gzip.waitForFinished(60000);
+    return gzip.readAllStandardOutput();
+}
+
 } // namespace
 
 class TestRefService : public QObject {
@@ -109,6 +268,8 @@ class TestRefService : public QObject {
 private slots:
     void initTestCase()
     {
+        // A service that drops a request mid-body must fail the send, not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
         _service = std::make_unique<RunningService>(QStringList{"--seed-count", "45"});
         QVERIFY(_service->http().is_valid());
     }
@@ -197,8 +358,9 @@ private slots:
         const auto found = _service->http().Get("/api/item/7");
         QCOMPARE(found->status, 200);
         QCOMPARE(json(found).value("item").toObject().value("id").toInteger(), 7);
-        for (const char* path : {"/api/item/4600", "/api/item/abc", "/api/item/0",
-                                 "/api/item/99999999999999999999999", "/api/nothing"}) {
+        for (const char* path :
+             {"/api/item/4600", "/api/item/abc", "/api/item/0", "/api/item/99999999999999999999999",
+              "/api/item/9223372036854775808", "/api/nothing"}) {
             const auto missing = _service->http().Get(path);
             QCOMPARE(missing->status, 404);
             QVERIFY2(!errorMessage(missing).isEmpty(), path);
@@ -212,6 +374,20 @@ private slots:
         QCOMPARE(result->status, 404);
         QVERIFY(!errorMessage(result).isEmpty());
         QCOMPARE(json(empty.http().Get("/api/list")).value("total").toInteger(), 0);
+    }
+
+    // Ids as long as they come: the item and its picture are found by them.
+    void idsCanStartHigh()
+    {
+        RunningService high({"--seed-count", "2", "--first-id", "9223372036854775806"});
+        const QJsonArray items = json(high.http().Get("/api/list")).value("items").toArray();
+        QList<qint64> ids;
+        for (const QJsonValue& item : items)
+            ids.append(item.toObject().value("id").toInteger());
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<qint64>{9223372036854775806, 9223372036854775807}));
+        QCOMPARE(high.http().Get("/api/item/9223372036854775807")->status, 200);
+        QCOMPARE(high.http().Get("/p/9223372036854775807")->status, 200);
     }
 
     void pictureBytesAndCaching()
@@ -393,6 +569,92 @@ private slots:
                  QString("This service only fetches images from this machine."));
         QVERIFY2(inward->status == 200, qPrintable(errorMessage(inward)));
         QCOMPARE(loop->status, 400);
+    }
+
+    void aTricklingSourceCannotHoldASubmit()
+    {
+        RunningService service({"--seed-count", "1", "--fetch-deadline-ms", "1500"});
+        TricklingSource source;
+        const auto result = postJson(service.http(), "/api/submit", {{"url", source.url()}});
+        QVERIFY2(result, "the submit did not answer while its source trickled");
+        QCOMPARE(result->status, 400);
+        QCOMPARE(errorMessage(result),
+                 QString("The image address did not answer within 1.5 seconds."));
+    }
+
+    void oneClientCannotHoldEveryWorker()
+    {
+        RunningService service({"--seed-count", "1", "--read-deadline-ms", "60000"});
+        SlowClients slow(32, service.port());
+        QTest::qWait(500);
+        // Another client is served while one holds as many connections as it can.
+        QCOMPARE(statusLineOfGet("127.0.0.2", service.port(), "/api/bot"),
+                 QByteArray("HTTP/1.1 200 OK"));
+        QVERIFY(slow.closed() < 32);
+    }
+
+    void aRequestThatTricklesIsDropped()
+    {
+        RunningService service({"--seed-count", "1", "--read-deadline-ms", "1500"});
+        SlowClients slow(4, service.port());
+        // However steadily it trickles, a request that does not arrive in time is dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(slow.closed(), 4, 15000);
+        QCOMPARE(statusLineOfGet("127.0.0.1", service.port(), "/api/bot"),
+                 QByteArray("HTTP/1.1 200 OK"));
+    }
+
+    void requestBodiesAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body"); // sent with a length
+        QTest::addColumn<qint64>("chunked");  // or this many bytes, chunked
+        QTest::addColumn<int>("status");      // 0: any failure
+        const QByteArray upload = QJsonDocument(QJsonObject{{"image", "R0lGODlhAQABAAAAACw="}})
+                                      .toJson(QJsonDocument::Compact);
+        QTest::newRow("gzip: 256 MB in 256 kB")
+            << QByteArray("gzip") << gzippedZeros(256 << 20) << qint64(0) << 415;
+        QTest::newRow("brotli") << QByteArray("br") << upload << qint64(0) << 415;
+        QTest::newRow("identity") << QByteArray("identity") << upload << qint64(0) << 200;
+        QTest::newRow("chunked, no end in sight")
+            << QByteArray() << QByteArray() << qint64(160 << 20) << 0;
+    }
+    void requestBodiesAreBounded()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, chunked);
+        QFETCH(int, status);
+        RunningService service({"--seed-count", "1"});
+        const qint64 before = service.peakMemory();
+        httplib::Headers headers;
+        if (!encoding.isEmpty()) headers.emplace("Content-Encoding", encoding.toStdString());
+        httplib::Result result = [&] {
+            if (!chunked)
+                return service.http().Post("/api/upload", headers, body.toStdString(),
+                                           "application/json");
+            const std::string piece(1 << 20, ' ');
+            auto sent = std::make_shared<qint64>(0);
+            return service.http().Post(
+                "/api/upload", headers,
+                [sent, chunked, piece](size_t, httplib::DataSink& sink) {
+                    if (*sent >= chunked) {
+                        sink.done();
+                        return true;
+                    }
+                    *sent += qint64(piece.size());
+                    return sink.write(piece.data(), piece.size());
+                },
+                "application/json");
+        }();
+        if (status)
+            QCOMPARE(result ? result->status : -1, status);
+        else
+            QVERIFY(!result || result->status >= 400);
+        if (status >= 400) QVERIFY(!errorMessage(result).isEmpty());
+        // What the service held for the body stayed far below what was sent or stood for.
+        const qint64 grown = service.peakMemory() - before;
+        QVERIFY2(grown < (64 << 20), qPrintable(QString::number(grown >> 20) + " MB more"));
+        QCOMPARE(service.http().Get("/api/bot")->status, 200);
     }
 
     void requestLogRecordsEachRequest()

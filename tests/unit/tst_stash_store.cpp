@@ -45,10 +45,9 @@ private:
 
     // The store's preferences: a fresh QSettings file for every test function.
     SettingsPreferences& settings() { return *_settings; }
-    QString stored()
+    QString stored(const char* key = StashStore::key)
     {
-        return QCoro::waitFor(_settings->read(QString::fromLatin1(StashStore::key)))
-            .value_or("<none>");
+        return QCoro::waitFor(_settings->read(QString::fromLatin1(key))).value_or("<none>");
     }
     void store(const QString& text)
     {
@@ -241,6 +240,59 @@ private slots:
         QCOMPARE(stash.model()->rowCount(), 0);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(stored(), text);
+    }
+
+    // A stash that does not read still loads empty, but the first change must not
+    // destroy what the user had: the text is kept aside before it is written over.
+    void unreadableTextIsKeptBeforeTheFirstChange_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("add") << "add";
+        QTest::newRow("remove") << "remove";
+        QTest::newRow("clear") << "clear";
+    }
+    void unreadableTextIsKeptBeforeTheFirstChange()
+    {
+        QFETCH(QString, op);
+        const QString bad = QLatin1Char('[') + entryText(1, "2024-03-07T09:05:01.250Z") +
+                            ",{\"item\":{\"url\":\"u\"}}]";
+        store(bad);
+        StashStore stash;
+        QCoro::waitFor(stash.load());
+        QCOMPARE(stash.count(), 0);
+        QCOMPARE(stored(StashStore::unreadableKey),
+                 QStringLiteral("<none>")); // load writes nothing
+
+        if (op == "add") QCoro::waitFor(stash.add(item(5)));
+        if (op == "remove") QCoro::waitFor(stash.remove(item(1)));
+        if (op == "clear") QCoro::waitFor(stash.clear());
+        QCOMPARE(stored(StashStore::unreadableKey), bad);
+        QCOMPARE(stored(), stash.encode());
+
+        // Later changes leave the kept text alone.
+        QCoro::waitFor(stash.add(item(6)));
+        QCOMPARE(stored(StashStore::unreadableKey), bad);
+    }
+
+    // Only a newer text that did not load replaces the one kept: a good run in between
+    // leaves it as it is.
+    void keptTextIsReplacedOnlyByANewerUnreadableText()
+    {
+        const QString first = QStringLiteral("[{\"item\":5}]");
+        const QString second = QStringLiteral("{\"not\":\"a list\"}");
+        auto run = [this](const std::optional<QString>& text) {
+            if (text) store(*text);
+            StashStore stash;
+            QCoro::waitFor(stash.load());
+            QCoro::waitFor(stash.add(item(9)));
+        };
+        run(first);
+        QCOMPARE(stored(StashStore::unreadableKey), first);
+        run(std::nullopt); // the stash written by the last run reads
+        QCOMPARE(stored(StashStore::unreadableKey), first);
+        run(second);
+        QCOMPARE(stored(StashStore::unreadableKey), second);
+        QCOMPARE(stored().left(16), QStringLiteral("[{\"item\":{\"id\":9"));
     }
 
     void missingCopyTimeMeansNow_data()

@@ -181,6 +181,14 @@ void ItemStore::setMeta(const QString& key, const QString& value)
     s.bind(1, key).bind(2, value).step();
 }
 
+void ItemStore::startIdsAfter(qint64 last)
+{
+    std::lock_guard lock(_mutex);
+    Statement s(_db, "INSERT INTO sqlite_sequence (name, seq) SELECT 'items', ?1"
+                     " WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'items')");
+    s.bind(1, last).step();
+}
+
 void ItemStore::begin()
 {
     _mutex.lock();

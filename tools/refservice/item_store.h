@@ -45,6 +45,8 @@ public:
 
     std::optional<QString> meta(const QString& key);
     void setMeta(const QString& key, const QString& value);
+    // Items created from now on get ids above `last`, unless items were made before.
+    void startIdsAfter(qint64 last);
 
     // Groups many writes into one transaction (seeding thousands of items).
     void begin();

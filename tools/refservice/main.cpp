@@ -61,6 +61,7 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
+        if (options->firstId) store.startIdsAfter(*options->firstId - 1);
         Seeder::seed(store, options->seedCount, QDateTime::currentDateTimeUtc());
     } catch (const std::exception& e) {
         err << "cannot seed the database: " << e.what() << '\n';

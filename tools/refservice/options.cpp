@@ -47,8 +47,18 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
     const QCommandLineOption randomSeed("random-seed",
                                         QStringLiteral("Seed for /api/bot, for repeatable runs."),
                                         QStringLiteral("N"));
-    parser.addOptions(
-        {help, port, data, portFile, requestLog, delay, fail, truncate, remote, seed, randomSeed});
+    const QCommandLineOption firstId(
+        "first-id", QStringLiteral("The id of the first item on a new database (long ids)."),
+        QStringLiteral("N"));
+    const QCommandLineOption fetchDeadline(
+        "fetch-deadline-ms", QStringLiteral("Time a submit may take to fetch its picture."),
+        QStringLiteral("N"), QStringLiteral("10000"));
+    const QCommandLineOption readDeadline(
+        "read-deadline-ms",
+        QStringLiteral("Time a client may take to send a request's headers, then its body."),
+        QStringLiteral("N"), QStringLiteral("10000"));
+    parser.addOptions({help, port, data, portFile, requestLog, delay, fail, truncate, remote, seed,
+                       randomSeed, firstId, fetchDeadline, readDeadline});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -88,6 +98,16 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
         return std::nullopt;
     }
     options.allowRemoteSubmit = parser.isSet(remote);
+    options.fetchDeadlineMs = parser.value(fetchDeadline).toInt(&ok);
+    if (!ok || options.fetchDeadlineMs <= 0) {
+        *error = QStringLiteral("--fetch-deadline-ms needs a number of milliseconds");
+        return std::nullopt;
+    }
+    options.readDeadlineMs = parser.value(readDeadline).toInt(&ok);
+    if (!ok || options.readDeadlineMs <= 0) {
+        *error = QStringLiteral("--read-deadline-ms needs a number of milliseconds");
+        return std::nullopt;
+    }
     if (parser.isSet(seed)) {
         const int count = parser.value(seed).toInt(&ok);
         if (!ok || count < 0) {
@@ -103,6 +123,14 @@ std::optional<Options> Options::parse(const QStringList& arguments, QString* err
             return std::nullopt;
         }
         options.randomSeed = value;
+    }
+    if (parser.isSet(firstId)) {
+        const qint64 value = parser.value(firstId).toLongLong(&ok);
+        if (!ok || value < 1) {
+            *error = QStringLiteral("--first-id needs a positive number");
+            return std::nullopt;
+        }
+        options.firstId = value;
     }
     return options;
 }

@@ -14,8 +14,11 @@ struct Options {
     double failRate = 0;     // share of requests answered with 500 or 429
     double truncateRate = 0; // share of replies whose body is cut short
     bool allowRemoteSubmit = false;
+    int fetchDeadlineMs = 10'000;      // a submit's whole fetch of the picture
+    int readDeadlineMs = 10'000;       // a request's headers, and then its body
     std::optional<int> seedCount;      // items to seed; default one per sample
     std::optional<quint64> randomSeed; // makes /api/bot repeatable
+    std::optional<qint64> firstId;     // the first item's id on a new database
 
     // Parses the arguments (the program name first). On failure returns none and
     // puts the reason in `error`; "--help" also returns none with the usage text.

@@ -2,9 +2,12 @@
 
 #include <QUrl>
 #include <arpa/inet.h>
+#include <condition_variable>
 #include <httplib.h>
+#include <mutex>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -60,6 +63,43 @@ std::string resolve(const std::string& host, bool allowRemote, QString* error)
     return chosen;
 }
 
+// Stops a client's request when the deadline passes, unless the request ended
+// first. The client's own time-outs count per read, so a server that trickles
+// its reply a byte at a time would otherwise hold the fetch for as long as it likes.
+class Watchdog {
+public:
+    Watchdog(httplib::Client& client, Clock::time_point deadline)
+        : _thread([this, &client, deadline] {
+              std::unique_lock lock(_mutex);
+              if (!_ended.wait_until(lock, deadline, [this] { return _done; })) {
+                  _fired = true;
+                  client.stop();
+              }
+          })
+    {
+    }
+    ~Watchdog() { end(); }
+
+    // Ends the watch; true when the deadline stopped the request.
+    bool end()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _done = true;
+        }
+        _ended.notify_one();
+        if (_thread.joinable()) _thread.join();
+        return _fired;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _ended;
+    bool _done = false;
+    bool _fired = false;
+    std::thread _thread;
+};
+
 } // namespace
 
 RemoteFetch::RemoteFetch(bool allowRemote, std::chrono::milliseconds deadline, qint64 maxBytes)
@@ -104,6 +144,7 @@ RemoteFetch::Result RemoteFetch::get(const QString& address) const
         QByteArray target =
             url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
         if (!target.startsWith('/')) target.prepend('/');
+        Watchdog watchdog(client, deadline);
         auto result = client.Get(
             target.toStdString(), httplib::Headers{{"User-Agent", "quib-refservice"}},
             [&](const httplib::Response& response) {
@@ -126,6 +167,7 @@ RemoteFetch::Result RemoteFetch::get(const QString& address) const
                 body.append(data, qsizetype(size));
                 return true;
             });
+        if (watchdog.end()) overdue = true;
         if (tooLarge) return {{}, QStringLiteral("The image is larger than 10 MB."), true};
         if (overdue || Clock::now() > deadline || result.error() == httplib::Error::Read)
             return {{}, late};

@@ -1,5 +1,6 @@
 #include "service.h"
 
+#include "guarded_server.h"
 #include "image_kind.h"
 #include "options.h"
 
@@ -36,6 +37,8 @@ QString defaultMessage(int status)
         return QStringLiteral("That method is not allowed here.");
     case 413:
         return QStringLiteral("The request is too large.");
+    case 415:
+        return QStringLiteral("Send the request body as it is, without a Content-Encoding.");
     case 429:
         return QStringLiteral("Too many requests. Try again later.");
     default:
@@ -55,9 +58,15 @@ std::optional<qint64> boundedNumber(const std::string& text, qint64 low, qint64 
     return value;
 }
 
+// An item id in a path: any positive 64-bit number, as the store's keys are.
 std::optional<qint64> pathId(const httplib::Request& req)
 {
-    return boundedNumber(req.matches[1].str(), 1, 999'999'999'999);
+    const std::string text = req.matches[1].str();
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    bool ok = false;
+    const qint64 value = QByteArray::fromStdString(text).toLongLong(&ok);
+    if (!ok || value < 1) return std::nullopt;
+    return value;
 }
 
 // The JSON object of a request body, or none when the body is not one.
@@ -89,9 +98,12 @@ bool etagMatches(const std::string& header, const QString& etag)
 } // namespace
 
 Service::Service(const Options& options, ItemStore& store)
-    : _store(store), _server(std::make_unique<httplib::Server>()),
+    : _store(store), _server(std::make_unique<GuardedServer>(GuardedServer::Limits{
+                         .readDeadline = std::chrono::milliseconds(options.readDeadlineMs),
+                         .maxRequestBytes = size_t(maxImageBytes) * 2 + 1024 * 1024})),
       _faults(options.delayMs, options.failRate, options.truncateRate, options.randomSeed),
-      _fetch(options.allowRemoteSubmit, std::chrono::seconds(10), maxImageBytes),
+      _fetch(options.allowRemoteSubmit, std::chrono::milliseconds(options.fetchDeadlineMs),
+             maxImageBytes),
       _requestedPort(options.port), _requestLogPath(options.requestLog),
       _rng(options.randomSeed ? *options.randomSeed : std::random_device{}())
 {
@@ -142,7 +154,16 @@ void Service::_routes()
     // Every request is logged as it arrives, then may be delayed or failed on purpose.
     _server->set_pre_routing_handler([this](const Request& req, Response& res) {
         _log.write(req.method, req.target, req.get_header_value("User-Agent"));
+        // The library would inflate an encoded body with no bound (a small gzip body
+        // can stand for gigabytes), and no client of this service encodes one.
+        const std::string encoding = req.get_header_value("Content-Encoding");
+        if (!encoding.empty() && encoding != "identity") {
+            GuardedServer::closeAfterReply();
+            sendError(res, 415, defaultMessage(415));
+            return httplib::Server::HandlerResponse::Handled;
+        }
         _faults.delay();
+        GuardedServer::headersRead();
         if (const auto status = _faults.failure()) {
             sendError(res, *status, defaultMessage(*status));
             return httplib::Server::HandlerResponse::Handled;

@@ -13,8 +13,9 @@
 
 struct Options;
 
+class GuardedServer;
+
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
@@ -49,7 +50,7 @@ private:
     void _page(const httplib::Request& req, httplib::Response& res);
 
     ItemStore& _store;
-    std::unique_ptr<httplib::Server> _server;
+    std::unique_ptr<GuardedServer> _server;
     RequestLog _log;
     Faults _faults;
     RemoteFetch _fetch;

@@ -1,6 +1,7 @@
 #include "scene_runner.h"
 
 #include "quib_app.h"
+#include "records/item.h"
 #include "service_config.h"
 #include "service_pool.h"
 #include "snap_platform.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QMetaProperty>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -85,6 +87,11 @@ bool SceneRunner::run(const QString& sceneFile)
     QQuickView view;
     QuibApp::initQml(view.engine());
 
+    // An item whose picture the service does not have, for scenes that show a failed
+    // picture; it points at the scene's service once that is known.
+    view.rootContext()->setContextProperty(QStringLiteral("snapMissingItem"),
+                                           QVariant::fromValue(Item()));
+
     // The scene first, without a root: it says which service and window size it wants.
     QQmlComponent component(view.engine(), QUrl::fromLocalFile(sceneFile));
     if (component.isError()) {
@@ -101,6 +108,13 @@ bool SceneRunner::run(const QString& sceneFile)
         _services.baseUrl(service.isEmpty() ? QStringLiteral("normal") : service);
     if (baseUrl.isEmpty()) return false;
     ServiceConfig::setCurrent(ServiceConfig::fromSetting(baseUrl));
+    const qint64 missingId = 9007199254740993LL;
+    const QString missingPicture = baseUrl + QStringLiteral("/no/such/picture.gif");
+    const QString missingPage = baseUrl + QStringLiteral("/i/") + QString::number(missingId);
+    view.rootContext()->setContextProperty(
+        QStringLiteral("snapMissingItem"),
+        QVariant::fromValue(Item(missingId, missingPicture, missingPicture, missingPage,
+                                 QStringLiteral("![QUIB](%1)").arg(missingPicture), std::nullopt)));
 
     app.emplace();
     view.setColor(Qt::black);

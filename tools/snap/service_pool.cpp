@@ -33,6 +33,9 @@ QString ServicePool::baseUrl(const QString& name)
         url = _start(name, {"--seed-count", "0"});
     } else if (name == QLatin1String("slow")) {
         url = _start(name, {"--delay-ms", "600000"});
+    } else if (name == QLatin1String("long-ids")) {
+        // Ids of nineteen digits, the longest there are.
+        url = _start(name, {"--first-id", "9223372036854775000"});
     } else if (name == QLatin1String("failing")) {
         url = _start(name, {"--fail-rate", "1"});
     } else {

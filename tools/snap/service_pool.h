@@ -13,6 +13,7 @@ class QProcess;
 //   "empty"   no items at all
 //   "slow"    answers nothing for ten minutes: the loading states
 //   "failing" answers every request with 500 or 429
+//   "long-ids" the samples under ids of nineteen digits
 //   "down"    nothing listens: connection refused
 class ServicePool : public QObject {
     Q_OBJECT

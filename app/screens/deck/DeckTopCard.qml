@@ -19,6 +19,9 @@ ItemFrame {
         acceptedModifiers: Qt.AltModifier
     }
 
+    // The body below reaches this file's ids, which the linter of this Qt cannot see
+    // from inside a component that another file loads.
+    // qmllint disable unqualified
     stamp: Component {
         Stamp {
             objectName: "deckStamp"
@@ -28,4 +31,5 @@ ItemFrame {
             opacity: card._atRest ? 1 : card._strength
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,8 +1,9 @@
 import QtQuick
+import Quib
 
 // The deck tab: the first cards of the random deck.
 Item {
     property var root
     property var app
-    function start() { app.tab = 0 }
+    function start() { app.tab = QuibApp.Quib }
 }

@@ -6,7 +6,7 @@ Item {
     property var root
     property var app
     property bool ready: false
-    function start() { app.tab = 3; open.start() }
+    function start() { app.tab = QuibApp.Log; open.start() }
     Timer {
         id: open; interval: 100; repeat: true
         onTriggered: {

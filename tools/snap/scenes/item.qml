@@ -6,13 +6,13 @@ Item {
     property var root
     property var app
     property bool ready: false
-    function start() { app.tab = 3; open.start() }
+    function start() { app.tab = QuibApp.Log; open.start() }
     Timer {
         id: open; interval: 100; repeat: true
         onTriggered: {
             if (AppScope.log.feedCount < 3) return
             stop()
-            Actions.openItem(root, AppScope.log, 1)
+            AppScope.navigator.openItem(AppScope.log, 1)
             settle.start()
         }
     }

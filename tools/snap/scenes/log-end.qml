@@ -8,7 +8,7 @@ Item {
     property var app
     property bool ready: false
     property int steady: 0
-    function start() { app.tab = 3; scroll.start() }
+    function start() { app.tab = QuibApp.Log; scroll.start() }
     Timer {
         id: scroll; interval: 150; repeat: true
         onTriggered: {

@@ -1,9 +1,10 @@
 import QtQuick
+import Quib
 
 // The log when its first page fails: COULD NOT LOAD and RETRY.
 Item {
     property var root
     property var app
     property string service: "failing"
-    function start() { app.tab = 3 }
+    function start() { app.tab = QuibApp.Log }
 }

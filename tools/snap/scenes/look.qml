@@ -13,8 +13,7 @@ Item {
     property int windowHeight: 960
 
     property var items: []
-    readonly property var missing: ({ valid: true, idText: "9007199254740993", formatLabel: "GIF",
-                                      imageUrl: "http://" + AppScope.serviceHost + "/no/such/picture.gif" })
+    readonly property var missing: snapMissingItem
 
     function start() { poll.start() }
 
@@ -29,7 +28,7 @@ Item {
             }
             stop()
             scene.items = [AppScope.log.feedItemAt(0), AppScope.log.feedItemAt(1), AppScope.log.feedItemAt(2)]
-            sheet.createObject(scene.root.overlay)
+            sheet.createObject(scene.root)
         }
     }
 

@@ -9,7 +9,7 @@ Item {
     property string service: "slow"
     property bool ready: false
     function start() {
-        app.tab = 2
+        app.tab = QuibApp.Push
         const push = Find.byName(root, "pushScreen")
         push.controller.url = "http://127.0.0.1/never.gif"
         push.controller.submitUrl()

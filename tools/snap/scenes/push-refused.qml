@@ -8,7 +8,7 @@ Item {
     property var app
     property bool ready: false
     function start() {
-        app.tab = 2
+        app.tab = QuibApp.Push
         const screen = Find.byName(root, "pushScreen")
         screen.controller.url = "ftp://example.invalid/a.gif"
         screen.controller.submitUrl()

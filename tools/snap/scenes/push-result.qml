@@ -7,7 +7,7 @@ Item {
     property var root
     property var app
     property bool ready: false
-    function start() { app.tab = 2; push.start() }
+    function start() { app.tab = QuibApp.Push; push.start() }
     Timer {
         id: push; interval: 100; repeat: true
         onTriggered: {

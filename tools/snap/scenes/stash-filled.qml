@@ -7,7 +7,7 @@ Item {
     property var root
     property var app
     property bool ready: false
-    function start() { app.tab = 1; fill.start() }
+    function start() { app.tab = QuibApp.Stash; fill.start() }
     Timer {
         id: fill; interval: 100; repeat: true
         onTriggered: {

@@ -1,0 +1,31 @@
+#include "records/web_address.h"
+
+namespace WebAddress {
+
+QUrl parse(const QString& text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || url.isRelative()) return {};
+    return url;
+}
+
+bool isWeb(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme(); // QUrl keeps schemes in lower case
+    return scheme == QLatin1String("https") || scheme == QLatin1String("http");
+}
+
+bool isServiceHost(const QString& host, const QString& serviceHost)
+{
+    if (serviceHost.isEmpty()) return false;
+    return host.compare(serviceHost, Qt::CaseInsensitive) == 0 ||
+           host.compare(QStringLiteral("www.") + serviceHost, Qt::CaseInsensitive) == 0;
+}
+
+bool isServicePage(const QUrl& url, const QString& serviceHost)
+{
+    return isWeb(url) && isServiceHost(url.host(QUrl::FullyDecoded), serviceHost);
+}
+
+} // namespace WebAddress

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// How QUIB reads the addresses that arrive from outside: links the desktop hands
+// over, and page and picture addresses in the service's replies. A reply is data
+// anyone can post to, so an address in it is only used for what it plainly is.
+namespace WebAddress {
+
+// Parses a link as browsers do: a "|", a blank or braces in the query or fragment
+// are taken (and percent-encoded) rather than refused. Empty when even that fails
+// or the text names no scheme.
+QUrl parse(const QString& text);
+
+// An absolute http or https address with a host.
+bool isWeb(const QUrl& url);
+
+// The service host itself or "www." followed by it, in any letter case.
+bool isServiceHost(const QString& host, const QString& serviceHost);
+
+// A web address on the service host: the only kind of page QUIB hands to the
+// desktop's opener.
+bool isServicePage(const QUrl& url, const QString& serviceHost);
+
+} // namespace WebAddress

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// Start at login through an XDG autostart entry: the file
+// <autostart folder>/<application id>.desktop starting the installed program.
+// Whether it is on is read from that file each time, so the answer survives a
+// restart and follows changes made by the desktop's own settings.
+class AutostartEntry {
+public:
+    // `folder` empty: $XDG_CONFIG_HOME/autostart (~/.config/autostart).
+    // `program`: the command the entry runs; empty: this program's own path.
+    explicit AutostartEntry(QString folder = {}, QString program = {});
+
+    QString filePath() const;
+
+    // On when the entry exists and is not switched off inside (Hidden=true, or
+    // the GNOME enable key set to false).
+    bool isEnabled() const;
+
+    // Empty when the entry can be written and removed; otherwise a sentence for
+    // the user saying why not (the folder is a file, cannot be made, ...).
+    QString problem() const;
+
+    // Writes or removes the entry. False with problem() / lastError() set when
+    // that failed; the file is then as it was.
+    bool setEnabled(bool enabled);
+    QString lastError() const { return _lastError; }
+
+    // The Exec value for a program path, quoted as desktop entries require.
+    static QString execValue(const QString& program);
+
+private:
+    QString _folder;
+    QString _program;
+    QString _lastError;
+};

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installing like a desktop application: `cmake --install` into a temporary
+# prefix lays out the program, its private library, the desktop entry (valid,
+# handling quib:// links), the hicolor icons and the AppStream metainfo (valid);
+# the installed program then starts, shows its tray item with the icon by its
+# theme name under a StatusNotifierItem panel, and quits from its menu.
+source "$(dirname "$0")/lib.sh"
+if [ -z "${E2E_UNDER_DBUS:-}" ]; then
+  command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session is missing (tools/install-deps --test)"; exit 1; }
+  export E2E_UNDER_DBUS=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+e2e_init "$@"
+source "$(dirname "$0")/sni_lib.sh"
+for tool in desktop-file-validate appstreamcli identify; do
+  command -v "$tool" >/dev/null || e2e_fail "$tool is missing (tools/install-deps --test)"
+done
+
+prefix="$E2E_TMP/prefix"
+cmake --install "$E2E_BUILD" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 \
+  || { cat "$E2E_TMP/install.log" >&2; e2e_fail "cmake --install failed"; }
+
+id="$QUIB_APP_ID"
+desktop="$prefix/share/applications/$id.desktop"
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+for file in "$prefix/bin/quib" "$desktop" "$metainfo" \
+            "$prefix/share/icons/hicolor/scalable/apps/$id.svg" \
+            "$prefix/share/icons/hicolor/symbolic/apps/$id-symbolic.svg"; do
+  [ -f "$file" ] || e2e_fail "not installed: ${file#$prefix/}"
+done
+for size in 16 22 24 32 48 64 128 256 512; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  [ -f "$png" ] || e2e_fail "no ${size} px icon"
+  [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || e2e_fail "the ${size} px icon is $(identify -format '%wx%h' "$png")"
+done
+
+# The desktop entry: valid, named by the id, the handler of quib:// links, with its icon.
+desktop-file-validate "$desktop" || e2e_fail "desktop-file-validate rejects $id.desktop"
+grep -qx 'MimeType=x-scheme-handler/quib;' "$desktop" || e2e_fail "the desktop entry does not handle quib:// links"
+grep -qx "Icon=$id" "$desktop" || e2e_fail "the desktop entry does not name the icon $id"
+grep -qE '^Exec=.*/quib %u$' "$desktop" || e2e_fail "the desktop entry's Exec does not take a link"
+
+# The metainfo: valid, with the same id and the entry as its launchable.
+appstreamcli validate --no-net "$metainfo" >"$E2E_TMP/appstream.log" 2>&1 \
+  || { cat "$E2E_TMP/appstream.log" >&2; e2e_fail "appstreamcli rejects the metainfo"; }
+grep -q "<id>$id</id>" "$metainfo" || e2e_fail "the metainfo's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
+  || e2e_fail "the metainfo does not launch $id.desktop"
+
+# The installed program runs from the prefix alone: nothing from the build.
+ldd "$prefix/bin/quib" | grep -q "$E2E_BUILD" && e2e_fail "the installed program loads libraries from the build"
+ldd "$prefix/bin/quib" | grep -q "not found" && e2e_fail "the installed program misses libraries: $(ldd "$prefix/bin/quib" | grep 'not found')"
+
+# Started as the desktop would, with the prefix's icons in the data folders.
+export XDG_DATA_DIRS="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+start_service
+start_sni_panel
+TRAY_PID="none"
+QUIB_SERVICE="$SERVICE_URL" "$prefix/bin/quib" >"$E2E_TMP/quib.log" 2>&1 &
+E2E_PIDS+=($!)
+QUIB_PID=$!
+wait_for_sni_item
+wait_for_log $'^GET\t/api/bot\t'
+item="$(sni item)"
+e2e_note "item: $item"
+json_is "$item" 'v["IconName"]' "\"$id\"" "the tray icon's theme name"
+json_is "$item" 'v["Title"]' '"QUIB"' "the item's title"
+
+menu_path="$(json_get "$item" 'v["Menu"]')"
+sni click "$menu_path" "Quit QUIB"
+for _ in $(seq 1 100); do quib_running || break; sleep 0.05; done
+quib_running && e2e_fail "Quit QUIB did not end the installed program"
+wait "$QUIB_PID" && status=0 || status=$?
+[ "$status" -eq 0 ] || e2e_fail "the installed program ended with status $status"
+echo "PASS: installed into a prefix, validated, started and quit from its menu"
