@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "platform/platform.h"
+#include "records/web_address.h"
 
 #include <QAbstractNetworkCache>
 #include <QCoroNetworkReply>
@@ -17,7 +18,9 @@ QCoro::Task<QByteArray> fetch(QUrl url)
 {
     ImageNetwork* network = Platform::imageNetwork();
     QPointer<QNetworkAccessManager> manager = network ? network->manager() : nullptr;
-    if (!manager || !url.isValid() || url.isRelative())
+    // Picture addresses come from replies anyone can post to; the access manager
+    // would read file: and qrc: addresses from this machine.
+    if (!manager || !WebAddress::isWeb(url))
         throw NetworkFailure(QStringLiteral("no picture network"));
     for (const auto control : {QNetworkRequest::PreferCache, QNetworkRequest::AlwaysCache}) {
         if (!manager) break;

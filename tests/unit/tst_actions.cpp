@@ -405,6 +405,31 @@ private slots:
         delete actions;
     }
 
+    // A picture address on this machine is never read, even when a picture is there.
+    void copyImageReadsOnlyWebAddresses()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile local(dir.filePath(QStringLiteral("p.png")));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write(pictureBytes("PNG"));
+        local.close();
+        PictureNetwork network;
+        auto* actions = new ItemActions(this);
+        actions->setStash(stash());
+        QStringList messages;
+        connect(actions, &ItemActions::message, this,
+                [&messages](const QString& text, bool) { messages << text; });
+
+        QCoro::waitFor(actions->copyImageTask(
+            pictureItem(9, QUrl::fromLocalFile(local.fileName()).toString()), true));
+        QCOMPARE(messages,
+                 QStringList{"COULD NOT REACH " + _fixture->app().scope()->serviceUpperHost()});
+        QVERIFY(!_fixture->platform().clipboard.mimeData);
+        QCOMPARE(stashIds(), QList<qint64>{});
+        delete actions;
+    }
+
     void failedClipboardIsSilent()
     {
         _fixture->platform().clipboard.fail = true;
