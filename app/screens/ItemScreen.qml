@@ -162,6 +162,7 @@ Item {
             width: pager.width
             height: pager.height
             item: model.item
+            restash: screen.restash
             counter: (index + 1) + " / " + pages.count + (screen.feed && screen.feed.feedHasMore ? "+" : "")
             onBack: screen.close()
             onOpenActions: screen._sheet(index, item)

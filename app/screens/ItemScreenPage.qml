@@ -8,6 +8,7 @@ Item {
     id: page
     property var item
     property string counter
+    property bool restash: true
     signal back()
     signal openActions()
 
@@ -120,6 +121,11 @@ Item {
             TapHandler { onTapped: page.openActions() }
             TapHandler { acceptedButtons: Qt.RightButton; onTapped: page.openActions() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
+            DragOut {
+                item: page.item
+                pictureShown: frame.imageStatus === ItemImage.Ready
+                restash: page.restash
+            }
         }
 
         CaptionText {

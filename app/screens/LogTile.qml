@@ -70,6 +70,11 @@ Item {
         AppScope.navigator.showActions(tile.item)
     }
 
+    DragOut {
+        item: tile.item
+        pictureShown: frame.imageStatus === ItemImage.Ready
+    }
+
     TapHandler {
         onTapped: tile.open()
         onLongPressed: tile.showActions()

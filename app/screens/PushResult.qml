@@ -37,6 +37,10 @@ Column {
         TapHandler { acceptedButtons: Qt.RightButton; onTapped: AppScope.navigator.showActions(result.item) }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         FocusRing { inset: -4 }
+        DragOut {
+            item: result.item
+            pictureShown: frame.imageStatus === ItemImage.Ready
+        }
     }
     Item { width: 1; height: 12 }
     BrutalButton {

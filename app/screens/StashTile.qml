@@ -71,6 +71,12 @@ Item {
         // qmllint enable unqualified
     }
 
+    DragOut {
+        item: tile.item
+        pictureShown: frame.imageStatus === ItemImage.Ready
+        restash: false
+    }
+
     TapHandler {
         id: tap
         // From the stash, COPY MARKDOWN keeps the stash's order, and dropping the shown
