@@ -45,8 +45,42 @@ Item {
         function onActionsRequested(item, restash) {
             if (!root._sheetComponent)
                 root._sheetComponent = Qt.createComponent(Qt.resolvedUrl("widgets/ActionSheet.qml"))
-            root._sheetComponent.createObject(overlayLayer, { item: item, restash: restash })
+            // The sheet opens itself as it is made and takes the focus: note first who had it.
+            const before = root.Window.activeFocusItem
+            const sheet = root._sheetComponent.createObject(overlayLayer, { item: item, restash: restash })
+            if (sheet)
+                root.returnFocusAfter(sheet, before)
         }
+    }
+
+    // Gives the keyboard focus back, once the popup has closed, to whatever had it
+    // before (a tile, the item screen), if that is still shown.
+    function returnFocusAfter(popup, before) {
+        ++root._popupsOpen
+        popup.closed.connect(root, function() {
+            --root._popupsOpen
+            if (before && before.visible)
+                before.forceActiveFocus(Qt.PopupFocusReason)
+        })
+    }
+
+    // Ctrl+1…4 choose a tab, Ctrl+PageUp/PageDown step through them; only while the
+    // tabs are shown (not under the item screen or a sheet).
+    readonly property bool _tabKeys: pages.depth === 1 && root._popupsOpen === 0
+    property int _popupsOpen: 0
+    Shortcut { sequence: "Ctrl+1"; enabled: root._tabKeys; onActivated: root.app.tab = 0 }
+    Shortcut { sequence: "Ctrl+2"; enabled: root._tabKeys; onActivated: root.app.tab = 1 }
+    Shortcut { sequence: "Ctrl+3"; enabled: root._tabKeys; onActivated: root.app.tab = 2 }
+    Shortcut { sequence: "Ctrl+4"; enabled: root._tabKeys; onActivated: root.app.tab = 3 }
+    Shortcut {
+        sequence: "Ctrl+PgDown"
+        enabled: root._tabKeys
+        onActivated: root.app.tab = (root.app.tab + 1) % 4
+    }
+    Shortcut {
+        sequence: "Ctrl+PgUp"
+        enabled: root._tabKeys
+        onActivated: root.app.tab = (root.app.tab + 3) % 4
     }
     Binding {
         target: AppScope.navigator

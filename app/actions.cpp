@@ -1,14 +1,26 @@
 #include "actions.h"
 
+#include "api/api_exception.h"
 #include "navigator.h"
+#include "picture_transfer.h"
 #include "platform/platform.h"
+#include "records/failure.h"
 #include "records/web_address.h"
 #include "service_config.h"
+#include "state/picture_files.h"
+#include "state/picture_source.h"
 #include "state/stash_store.h"
+#include "state/user_failure.h"
 #include "util/async.h"
 #include "util/logging.h"
 
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QDrag>
+#include <QPixmap>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
 
 void ItemActions::setStash(StashStore* stash)
 {
@@ -25,6 +37,11 @@ QCoro::QmlTask ItemActions::copyMarkdown(const Item& item, bool stash)
 QCoro::QmlTask ItemActions::copyUrl(const Item& item)
 {
     return Async::toQml(copyUrlTask(item), lcState, "copying the URL");
+}
+
+QCoro::QmlTask ItemActions::copyImage(const Item& item, bool stash)
+{
+    return Async::toQml(copyImageTask(item, stash), lcState, "copying the picture");
 }
 
 QCoro::QmlTask ItemActions::shareItem(const Item& item)
@@ -74,6 +91,97 @@ QCoro::Task<void> ItemActions::copyUrlTask(Item item)
     if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
     if (!self) co_return;
     emit self->message(Navigator::itemMessage(QStringLiteral("URL COPIED"), item), false);
+}
+
+QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
+{
+    QPointer<ItemActions> self(this);
+    QPointer<ClipboardService> clipboard = Platform::clipboard();
+    // Taken now: fetching the picture may outlast the view that asked.
+    QPointer<StashStore> store = stash ? _stash : nullptr;
+    if (!clipboard) co_return;
+    QByteArray bytes;
+    std::optional<PictureType> type;
+    try {
+        bytes = co_await PictureSource::fetch(QUrl(item.imageUrl()));
+        type = pictureTypeOf(bytes);
+        if (!type) throw NetworkFailure(QStringLiteral("not a picture: ") + item.imageUrl());
+    } catch (...) {
+        // Nothing was copied and nothing stashed.
+        if (self)
+            emit self->message(userFailureText(std::current_exception(), FailureShownOn::picture),
+                               true);
+        co_return;
+    }
+    std::function<QImage()> decode = [bytes] { return PictureTransfer::firstFrame(bytes); };
+    const QImage frame = co_await QtConcurrent::run(std::move(decode));
+    QString file;
+    try {
+        file = PictureFiles().store(item.id(), bytes);
+    } catch (const Failure& failure) {
+        // The picture itself still goes on the clipboard, only without its file.
+        qCWarning(lcState).noquote() << "picture file:" << failure.text();
+    }
+    if (!clipboard) co_return;
+    co_await clipboard->setMimeData(PictureTransfer::copyData(bytes, *type, frame, file));
+    if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
+    if (store) co_await store->add(item);
+    if (self)
+        emit self->message(Navigator::itemMessage(QStringLiteral("IMAGE COPIED"), item), false);
+}
+
+void ItemActions::dragOut(const Item& item, bool pictureShown, bool stash)
+{
+    // A drag runs its own loop until the drop; starting it from inside the pointer
+    // event that asked for it would leave that event's handlers mid-delivery.
+    QMetaObject::invokeMethod(
+        this, [this, item, pictureShown, stash] { _drag(item, pictureShown, stash); },
+        Qt::QueuedConnection);
+}
+
+void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
+{
+    if (_dragging || !item.isValid()) return;
+    QString file;
+    QImage thumbnail;
+    if (pictureShown) {
+        // A shown picture is in the disk cache: read at once, so the drag starts
+        // under the pointer without waiting for anything.
+        const QByteArray bytes = PictureSource::cached(QUrl(item.imageUrl()));
+        if (pictureTypeOf(bytes)) {
+            try {
+                file = PictureFiles().store(item.id(), bytes);
+            } catch (const Failure& failure) {
+                qCWarning(lcState).noquote() << "picture file:" << failure.text();
+            }
+            thumbnail = PictureTransfer::firstFrame(bytes, 160);
+        }
+    }
+    // Owned by the application, not this object: the view may go during the drag.
+    auto* drag = new QDrag(QCoreApplication::instance());
+    drag->setMimeData(PictureTransfer::dragData(item, file));
+    if (!thumbnail.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(thumbnail));
+        drag->setHotSpot(QPoint(thumbnail.width() / 2, thumbnail.height() / 2));
+    }
+    QPointer<ItemActions> self(this);
+    _dragging = true;
+    qCDebug(lcState).noquote() << "dragging out #" + item.idText()
+                               << (file.isEmpty() ? "without its file" : "with " + file);
+    const Qt::DropAction result = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    qCDebug(lcState).noquote() << "drag of #" + item.idText()
+                               << (result == Qt::CopyAction ? "taken" : "not taken");
+    if (!self) return;
+    _dragging = false;
+    if (result == Qt::CopyAction) Async::detach(_afterDrop(item, stash), lcState, "dropping out");
+}
+
+QCoro::Task<void> ItemActions::_afterDrop(Item item, bool stash)
+{
+    QPointer<ItemActions> self(this);
+    QPointer<StashStore> store = stash ? _stash : nullptr;
+    if (store) co_await store->add(item);
+    if (self) emit self->message(Navigator::itemMessage(QStringLiteral("DRAGGED"), item), false);
 }
 
 QCoro::Task<void> ItemActions::shareTask(Item item)

@@ -9,12 +9,13 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-// What can be done to one item from a view: copy its Markdown or page URL, share it,
-// open its page, stash it or drop it. A view that offers these makes one ItemActions
-// of its own and shows its `message`s; the object dies with the view, so every step
-// after a wait that needs the view (a stash record, a message) is skipped once the
-// view is gone. Failures of the clipboard, the store, the share service or the URL
-// opener end the action silently.
+// What can be done to one item from a view: copy its Markdown, page URL or picture,
+// drag it out to another program, share it, open its page, stash it or drop it. A view
+// that offers these makes one ItemActions of its own and shows its `message`s; the
+// object dies with the view, so every step after a wait that needs the view (a stash
+// record, a message) is skipped once the view is gone. Failures of the clipboard, the
+// store, the share service or the URL opener end the action silently; a picture that
+// cannot be fetched is the user's to know, and shows as a failure message.
 class ItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,6 +33,14 @@ public:
     // opener's answer.
     Q_INVOKABLE QCoro::QmlTask copyMarkdown(const Item& item, bool stash = true);
     Q_INVOKABLE QCoro::QmlTask copyUrl(const Item& item);
+    // The picture itself: its original bytes, a bitmap of the first frame and a
+    // local file holding it. `stash` as for copyMarkdown.
+    Q_INVOKABLE QCoro::QmlTask copyImage(const Item& item, bool stash = true);
+    // A system drag of the item, started once the current event is handled. It
+    // carries the picture's file only when `pictureShown` (the view shows it, so the
+    // disk cache holds it). A drop the target took counts as a use, like
+    // copyMarkdown with `stash`.
+    Q_INVOKABLE void dragOut(const Item& item, bool pictureShown, bool stash = true);
     Q_INVOKABLE QCoro::QmlTask shareItem(const Item& item);
     Q_INVOKABLE QCoro::QmlTask openInBrowser(const Item& item);
     Q_INVOKABLE QCoro::QmlTask stashItem(const Item& item);
@@ -40,6 +49,7 @@ public:
     // The same, for C++ callers and tests.
     QCoro::Task<void> copyMarkdownTask(Item item, bool stash);
     QCoro::Task<void> copyUrlTask(Item item);
+    QCoro::Task<void> copyImageTask(Item item, bool stash);
     static QCoro::Task<void> shareTask(Item item);
     static QCoro::Task<bool> openTask(Item item);
     QCoro::Task<bool> stashTask(Item item);
@@ -51,5 +61,9 @@ signals:
     void message(const QString& text, bool error);
 
 private:
+    void _drag(const Item& item, bool pictureShown, bool stash);
+    QCoro::Task<void> _afterDrop(Item item, bool stash);
+
     QPointer<StashStore> _stash;
+    bool _dragging = false;
 };

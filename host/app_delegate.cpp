@@ -29,6 +29,9 @@ AppDelegate::AppDelegate(QWindow* window, LinkSink links, QObject* parent, int r
                 &AppDelegate::applicationStateChanged);
     // "Quit QUIB" by its key while the window has focus, not only from the open menu.
     if (_window) {
+        connect(_window, &QWindow::activeChanged, this, [this]() {
+            if (_window && _window->isActive()) _activatedSinceShow = true;
+        });
         auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), _window);
         connect(quit, &QShortcut::activated, this, &AppDelegate::_quit);
     }
@@ -123,7 +126,11 @@ void AppDelegate::statusItemActivated(QSystemTrayIcon::ActivationReason reason)
         if (!statusItemGeometry().isValid()) _showStatusMenu();
         return;
     }
-    if (reason != QSystemTrayIcon::Trigger) return;
+    // The XEmbed tray reports the second of two quick clicks as a double click and
+    // not as a click. It only ever opens: a quick pair on a hidden window shows it
+    // and leaves it up, and a second click soon after a hiding one still reopens.
+    if (reason == QSystemTrayIcon::DoubleClick && _window && _window->isVisible()) return;
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
     if (QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) {
         _showStatusMenu();
         return;
@@ -161,7 +168,10 @@ void AppDelegate::showWindow()
     StartupTrace::mark(QStringLiteral("window-shown"));
     _sinceDeactivationHide.invalidate();
     // A window already up keeps its place; only a hidden one drops under the icon.
-    if (!_window->isVisible() && !_compositorPlaces) positionUnderStatusItem(_window);
+    if (!_window->isVisible()) {
+        _activatedSinceShow = false;
+        if (!_compositorPlaces) positionUnderStatusItem(_window);
+    }
     _trayPointer.reset();
     _window->show();
     _window->raise();
@@ -217,8 +227,12 @@ void AppDelegate::holdOpen(bool hold)
 
 void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationActive || !_hidesOnDeactivation || _holds > 0) return;
-    if (!_window || !_window->isVisible()) return;
+    if (state == Qt::ApplicationActive) {
+        if (_window && _window->isVisible()) _activatedSinceShow = true;
+        return;
+    }
+    if (!_hidesOnDeactivation || _holds > 0) return;
+    if (!_window || !_window->isVisible() || !_activatedSinceShow) return;
     hideWindow();
     _sinceDeactivationHide.start();
 }

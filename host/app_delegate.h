@@ -98,4 +98,8 @@ private:
     int _holds = 0;
     int _reclickGuardMs;
     QElapsedTimer _sinceDeactivationHide;
+    // Whether the window has had focus since it was last shown. Only a window that
+    // had focus can lose it: a deactivation reported after a show but before the
+    // window's own activation is the late news of an earlier hide.
+    bool _activatedSinceShow = false;
 };

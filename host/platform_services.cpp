@@ -4,12 +4,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoroFuture>
+#include <memory>
 #include <stdexcept>
 
 SettingsPreferences::SettingsPreferences(QObject* parent) : SettingsPreferences(QString(), parent) {}
@@ -116,5 +118,14 @@ QCoro::Task<void> SystemClipboard::setText(QString text)
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) throw std::runtime_error("no clipboard");
     clipboard->setText(text);
+    co_return;
+}
+
+QCoro::Task<void> SystemClipboard::setMimeData(QMimeData* data)
+{
+    std::unique_ptr<QMimeData> owned(data);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) throw std::runtime_error("no clipboard");
+    clipboard->setMimeData(owned.release());
     co_return;
 }

@@ -66,6 +66,7 @@ class SystemClipboard : public ClipboardService {
 public:
     using ClipboardService::ClipboardService;
     QCoro::Task<void> setText(QString text) override;
+    QCoro::Task<void> setMimeData(QMimeData* data) override;
 };
 
 // No haptic device on the desktop: medium impact does nothing.

@@ -1,5 +1,8 @@
 #include "platform/platform.h"
 
+#include <QMimeData>
+#include <stdexcept>
+
 namespace {
 struct Registry {
     QPointer<DeepLinkSource> deepLinks;
@@ -36,3 +39,10 @@ void Platform::registerUrlOpener(UrlOpener* s) { registry().urlOpener = s; }
 void Platform::registerClipboard(ClipboardService* s) { registry().clipboard = s; }
 void Platform::registerHaptics(Haptics* s) { registry().haptics = s; }
 void Platform::reset() { registry() = Registry{}; }
+
+QCoro::Task<void> ClipboardService::setMimeData(QMimeData* data)
+{
+    delete data;
+    throw std::runtime_error("this clipboard only takes text");
+    co_return;
+}

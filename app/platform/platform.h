@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <optional>
 
+class QMimeData;
 class QNetworkAccessManager;
 
 // The app library reaches the operating system only through these services. The
@@ -68,12 +69,15 @@ public:
     virtual QCoro::Task<bool> open(QUrl url) = 0;
 };
 
-// The clipboard. setText throws when the clipboard refuses the text.
+// The clipboard. setText throws when the clipboard refuses the text; setMimeData
+// offers several forms at once (taking the data) and throws the same way. A
+// clipboard that only takes text refuses it.
 class ClipboardService : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     virtual QCoro::Task<void> setText(QString text) = 0;
+    virtual QCoro::Task<void> setMimeData(QMimeData* data);
 };
 
 // Medium-impact haptic feedback; a no-op where there is no haptic device.

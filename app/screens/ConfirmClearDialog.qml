@@ -18,6 +18,10 @@ Dialog {
     topPadding: 24
     bottomPadding: 12
 
+    property Item _returnTo: null
+    onAboutToShow: _returnTo = parent ? parent.Window.activeFocusItem : null
+    onOpened: keepButton.forceActiveFocus(Qt.PopupFocusReason)
+
     function answer(clear) {
         if (clear && dialog.stash)
             dialog.stash.clearTask()
@@ -58,6 +62,7 @@ Dialog {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             DialogTextButton {
+                id: keepButton
                 objectName: "keepButton"
                 label: "KEEP"
                 color: Theme.white
@@ -72,5 +77,9 @@ Dialog {
         }
     }
 
-    onClosed: destroy()
+    onClosed: {
+        if (_returnTo && _returnTo.visible)
+            _returnTo.forceActiveFocus(Qt.PopupFocusReason)
+        destroy()
+    }
 }

@@ -91,8 +91,19 @@ Item {
             threshold: 110
             topCard: Component {
                 DeckTopCard {
+                    objectName: "deckTopCard"
                     item: screen._topItem
                     progress: screen._dragProgress
+                    // For a screen reader: pressing keeps the card (as QUIB does),
+                    // increase keeps and decrease skips it (as the arrow keys do).
+                    Accessible.role: Accessible.Button
+                    Accessible.name: screen._topItem
+                                     ? "QUIB " + screen._topItem.idText + ", " + ItemText.tileLabel(screen._topItem) : ""
+                    Accessible.description: "Press to stash it, decrease to skip it"
+                    Accessible.onPressAction: screen.quib()
+                    Accessible.onIncreaseAction: screen.quib()
+                    Accessible.onDecreaseAction: screen.nope()
+                    TapHandler { acceptedButtons: Qt.RightButton; onTapped: AppScope.navigator.showActions(screen._topItem) }
                 }
             }
             nextCard: screen._nextItem ? nextComponent : null

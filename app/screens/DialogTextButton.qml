@@ -16,11 +16,22 @@ Item {
     Accessible.name: label
     Accessible.onPressAction: button.clicked()
 
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (Keyboard.activates(event)) {
+            event.accepted = true
+            button.clicked()
+        }
+    }
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    FocusRing { inset: 2 }
+
     CaptionText {
         id: text
         anchors.centerIn: parent
         text: button.label
         color: button.color
+        font.underline: hover.hovered
     }
     TapHandler { onTapped: button.clicked() }
 }

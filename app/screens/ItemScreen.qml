@@ -74,8 +74,36 @@ Item {
             close()
     }
 
+    ItemActions {
+        id: itemActions
+        stash: AppScope.stash
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+    }
+    // The item of the page on show, read when a key asks for it (one page per feed row).
+    function _shownItem() {
+        const at = pager.currentIndex
+        return feed && at >= 0 && at < feed.feedCount ? feed.feedItemAt(at) : undefined
+    }
+
     focus: true
     Keys.onPressed: (event) => {
+        // Ctrl+C copies what COPY MARKDOWN copies; with Shift, the page address.
+        const shown = _shownItem()
+        if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_C && shown) {
+            if (event.modifiers & Qt.ShiftModifier)
+                itemActions.copyUrl(shown)
+            else
+                itemActions.copyMarkdown(shown, restash)
+            event.accepted = true
+            return
+        }
+        if (Keyboard.opensMenu(event) && shown) {
+            _sheet(pager.currentIndex, shown)
+            event.accepted = true
+            return
+        }
+        if (event.modifiers & ~Qt.KeypadModifier)
+            return
         switch (event.key) {
         case Qt.Key_Down:
         case Qt.Key_PageDown:
@@ -134,6 +162,7 @@ Item {
             width: pager.width
             height: pager.height
             item: model.item
+            restash: screen.restash
             counter: (index + 1) + " / " + pages.count + (screen.feed && screen.feed.feedHasMore ? "+" : "")
             onBack: screen.close()
             onOpenActions: screen._sheet(index, item)

@@ -8,6 +8,7 @@ Item {
     id: page
     property var item
     property string counter
+    property bool restash: true
     signal back()
     signal openActions()
 
@@ -32,12 +33,22 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: "Back"
                 Accessible.onPressAction: page.back()
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => {
+                    if (Keyboard.activates(event)) {
+                        event.accepted = true
+                        page.back()
+                    }
+                }
+                HoverHandler { id: backHover; cursorShape: Qt.PointingHandCursor }
+                FocusRing { inset: 2 }
+                Tip { text: "Back (Esc)"; shown: backHover.hovered }
                 Shape {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
                     ShapePath {
-                        strokeColor: Theme.white
+                        strokeColor: backHover.hovered ? Theme.accent : Theme.white
                         strokeWidth: 2.5
                         fillColor: "transparent"
                         capStyle: ShapePath.SquareCap
@@ -56,6 +67,7 @@ Item {
                 anchors.left: backButton.right
                 anchors.verticalCenter: parent.verticalCenter
                 size: 48
+                Accessible.role: Accessible.Heading
                 text: page.item && page.item.valid ? "#" + page.item.idText : ""
             }
             Column {
@@ -107,6 +119,13 @@ Item {
             Accessible.name: page.item && page.item.valid ? "Actions for QUIB " + page.item.idText : ""
             Accessible.onPressAction: page.openActions()
             TapHandler { onTapped: page.openActions() }
+            TapHandler { acceptedButtons: Qt.RightButton; onTapped: page.openActions() }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+            DragOut {
+                item: page.item
+                pictureShown: frame.imageStatus === ItemImage.Ready
+                restash: page.restash
+            }
         }
 
         CaptionText {

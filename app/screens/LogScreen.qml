@@ -22,6 +22,18 @@ Item {
         })
     }
 
+    ItemActions {
+        id: itemActions
+        stash: AppScope.stash
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+    }
+    // The desktop's pull-to-refresh.
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: screen.visible && screen.enabled && !!screen.log
+        onActivated: screen.log.refreshLater()
+    }
+
     Item {
         id: header
         objectName: "logHeader"
@@ -34,6 +46,7 @@ Item {
             id: title
             size: 64
             text: "LOG"
+            Accessible.role: Accessible.Heading
         }
         CaptionText {
             objectName: "logTotal"
@@ -59,7 +72,7 @@ Item {
             anchors.fill: parent
             visible: screen.log !== null && !screen.log.isEmpty
             model: screen.log ? screen.log.model : null
-            delegate: LogTile {}
+            delegate: LogTile { actions: itemActions } // qmllint disable unqualified
             // The body below reaches this file's ids, which the linter of this Qt cannot see
             // from inside a component that another file loads.
             // qmllint disable unqualified
@@ -72,6 +85,7 @@ Item {
             }
             onVisibleChanged: if (!visible) contentY = 0
         }
+        OverlayScrollBar { objectName: "logScrollBar"; target: grid }
 
         PullRing {
             objectName: "pullRing"

@@ -11,6 +11,8 @@ Item {
     required property var item
     required property var copiedAt
     required property real cellWidth
+    // The screen's actions, for the copy keys.
+    property ItemActions actions: null
 
     width: cellWidth
     implicitHeight: frame.implicitHeight
@@ -21,7 +23,7 @@ Item {
     height: parent.height
     item: tile.item
     compact: true
-    borderColor: Theme.idleBorder
+    borderColor: hover.hovered ? Theme.white : Theme.idleBorder
     fit: "cover"
     // The body below reaches this file's ids, which the linter of this Qt cannot see
     // from inside a component that another file loads.
@@ -58,15 +60,46 @@ Item {
     }
 
     Accessible.role: Accessible.Button
-    Accessible.name: item ? "QUIB " + item.idText : ""
+    Accessible.name: item ? "QUIB " + item.idText + ", " + ItemText.tileLabel(item) : ""
     Accessible.onPressAction: tile.open()
 
     function open() {
         AppScope.navigator.openItem(AppScope.log, index)
     }
+    function showActions() {
+        AppScope.navigator.showActions(tile.item)
+    }
+
+    DragOut {
+        item: tile.item
+        pictureShown: frame.imageStatus === ItemImage.Ready
+    }
 
     TapHandler {
         onTapped: tile.open()
-        onLongPressed: AppScope.navigator.showActions(tile.item)
+        onLongPressed: tile.showActions()
     }
+    // The tile takes the keyboard focus from Tab or the grid's arrows; a click does
+    // not focus it.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        const ctrl = event.modifiers & Qt.ControlModifier
+        if (Keyboard.activates(event)) {
+            tile.open()
+        } else if (Keyboard.opensMenu(event)) {
+            tile.showActions()
+        } else if (ctrl && event.key === Qt.Key_C && tile.actions) {
+            if (event.modifiers & Qt.ShiftModifier)
+                tile.actions.copyUrl(tile.item)
+            else
+                tile.actions.copyMarkdown(tile.item, true)
+        } else {
+            return
+        }
+        event.accepted = true
+    }
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    TapHandler { acceptedButtons: Qt.RightButton; onTapped: tile.showActions() }
+    FocusRing { inset: -3 }
+
 }

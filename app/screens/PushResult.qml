@@ -23,9 +23,24 @@ Column {
         compact: false
 
         Accessible.role: Accessible.Button
-        Accessible.name: "QUIB " + result.item.idText
+        Accessible.name: "Actions for QUIB " + result.item.idText
+        Accessible.onPressAction: AppScope.navigator.showActions(result.item)
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (Keyboard.activates(event) || Keyboard.opensMenu(event)) {
+                event.accepted = true
+                AppScope.navigator.showActions(result.item)
+            }
+        }
 
         TapHandler { onTapped: AppScope.navigator.showActions(result.item) }
+        TapHandler { acceptedButtons: Qt.RightButton; onTapped: AppScope.navigator.showActions(result.item) }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        FocusRing { inset: -4 }
+        DragOut {
+            item: result.item
+            pictureShown: frame.imageStatus === ItemImage.Ready
+        }
     }
     Item { width: 1; height: 12 }
     BrutalButton {

@@ -22,11 +22,35 @@ Item {
         onMessage: (text, error) => AppScope.navigator.notify(text, error)
     }
 
+    // A paste or a drop only offers what it carries; this asks before it is sent.
+    property Component _confirmComponent: null
+    property var _confirmDialog: null
+    Connections {
+        target: pushState
+        function onOfferChanged() {
+            if (pushState.offer === PushState.None || screen._confirmDialog)
+                return
+            if (!screen._confirmComponent)
+                screen._confirmComponent = Qt.createComponent(Qt.resolvedUrl("ConfirmPushDialog.qml"))
+            const host = screen.Window.contentItem || screen
+            screen._confirmDialog = screen._confirmComponent.createObject(host, { state: pushState })
+            if (!screen._confirmDialog) {
+                pushState.cancelOffer()
+                return
+            }
+            screen._confirmDialog.closed.connect(screen, () => { if (screen) screen._confirmDialog = null })
+            screen._confirmDialog.open()
+        }
+    }
+
+    // The dialog lives on the window; it must not outlast the offer it shows.
+    Component.onDestruction: if (_confirmDialog) _confirmDialog.destroy()
+
     // Pasting an image, an image file or an image address anywhere on the tab.
     // While the field has the focus it takes Ctrl+V itself, as a text field should.
     Shortcut {
         sequences: [StandardKey.Paste] // qmllint disable unqualified
-        enabled: screen.visible && screen.enabled && !pushState.busy
+        enabled: screen.visible && screen.enabled && !pushState.busy && !screen._confirmDialog
         onActivated: pushState.pasteClipboard()
     }
 
@@ -43,8 +67,16 @@ Item {
         }
     }
 
+    function _revealResult() {
+        if (!result.item)
+            return
+        const bottom = column.y + result.y + result.height + 20
+        list.contentY = Math.max(0, Math.min(bottom - list.height, list.contentHeight - list.height))
+    }
+
     Flickable {
         id: list
+        objectName: "pushList"
         anchors.fill: parent
         clip: true
         contentWidth: width
@@ -61,7 +93,7 @@ Item {
             y: 20
             width: list.width - 40
 
-            DisplayText { size: 64; text: "PUSH" }
+            DisplayText { size: 64; text: "PUSH"; Accessible.role: Accessible.Heading }
             Item { width: 1; height: 6 }
             CaptionText { width: parent.width; wrapMode: Text.WordWrap; text: "ANYONE CAN POST. BE KIND, BE FUNNY." }
             Item { width: 1; height: 22 }
@@ -88,7 +120,8 @@ Item {
                 objectName: "urlField"
                 width: parent.width
                 text: pushState.url
-                readOnly: pushState.busy
+                // Disabled while a push runs: dimmed, skipped by Tab, read as disabled.
+                enabled: !pushState.busy
                 onTextChanged: pushState.url = text
                 onAccepted: pushState.submitUrl()
             }
@@ -129,8 +162,15 @@ Item {
                     actions: itemActions
                     item: pushState.pushed
                 }
+                // A new result lies below the fold: bring it into view.
+                onLoaded: {
+                    // Qt.callLater through a local: the linter takes it for a plain property.
+                    const later = Qt.callLater
+                    later(screen._revealResult)
+                }
                 // qmllint enable unqualified
             }
         }
     }
+    OverlayScrollBar { objectName: "pushScrollBar"; target: list }
 }

@@ -22,6 +22,12 @@ Item {
 
     property Component _confirmClearComponent: null
 
+    ItemActions {
+        id: itemActions
+        stash: AppScope.stash
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+    }
+
     Item {
         id: header
         x: 20
@@ -35,6 +41,7 @@ Item {
             anchors.bottom: parent.bottom
             size: 64
             text: "STASH"
+            Accessible.role: Accessible.Heading
         }
         MonoChip {
             id: clearChip
@@ -82,7 +89,8 @@ Item {
             // Dragging works even when every tile fits.
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: screen.store ? screen.store.model : null
-            delegate: Component { StashTile {} }
+            delegate: Component { StashTile { actions: itemActions } } // qmllint disable unqualified
         }
+        OverlayScrollBar { objectName: "stashScrollBar"; target: grid }
     }
 }

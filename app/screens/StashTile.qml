@@ -11,6 +11,8 @@ Item {
     required property int index
     // Set by the grid that places the tile.
     property real cellWidth: width
+    // The screen's actions, for the copy and delete keys.
+    property ItemActions actions: null
 
     readonly property bool highlighted: index < 2
     // Recomputed whenever the tile is built, which the grid does on every change
@@ -20,8 +22,15 @@ Item {
     implicitHeight: frame.implicitHeight
 
     Accessible.role: Accessible.Button
-    Accessible.name: "QUIB " + tile.item.idText + ", copied " + tile.age
-    Accessible.onPressAction: tap.tapped(null, Qt.LeftButton)
+    Accessible.name: "QUIB " + tile.item.idText + ", " + ItemText.tileLabel(tile.item) + ", copied " + tile.age
+    Accessible.onPressAction: tile.open()
+
+    function open() {
+        AppScope.navigator.openItem(AppScope.stash, tile.index, false, true)
+    }
+    function showActions() {
+        AppScope.navigator.showActions(tile.item, false)
+    }
 
     ItemFrame {
         id: frame
@@ -30,7 +39,7 @@ Item {
         item: tile.item
         compact: true
         fit: "cover"
-        borderColor: tile.highlighted ? Theme.white : Theme.idleBorder
+        borderColor: tile.highlighted || hover.hovered ? Theme.white : Theme.idleBorder
         // The body below reaches this file's ids, which the linter of this Qt cannot see
         // from inside a component that another file loads.
         // qmllint disable unqualified
@@ -62,11 +71,42 @@ Item {
         // qmllint enable unqualified
     }
 
+    DragOut {
+        item: tile.item
+        pictureShown: frame.imageStatus === ItemImage.Ready
+        restash: false
+    }
+
     TapHandler {
         id: tap
         // From the stash, COPY MARKDOWN keeps the stash's order, and dropping the shown
         // item closes the item screen.
-        onTapped: AppScope.navigator.openItem(AppScope.stash, tile.index, false, true)
-        onLongPressed: AppScope.navigator.showActions(tile.item, false)
+        onTapped: tile.open()
+        onLongPressed: tile.showActions()
     }
+    // The tile takes the keyboard focus from Tab or the grid's arrows; a click does
+    // not focus it.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        const ctrl = event.modifiers & Qt.ControlModifier
+        if (Keyboard.activates(event)) {
+            tile.open()
+        } else if (Keyboard.opensMenu(event)) {
+            tile.showActions()
+        } else if (ctrl && event.key === Qt.Key_C && tile.actions) {
+            if (event.modifiers & Qt.ShiftModifier)
+                tile.actions.copyUrl(tile.item)
+            else
+                tile.actions.copyMarkdown(tile.item, false)
+        } else if (event.key === Qt.Key_Delete && event.modifiers === Qt.NoModifier && tile.actions) {
+            tile.actions.dropItem(tile.item)
+        } else {
+            return
+        }
+        event.accepted = true
+    }
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    TapHandler { acceptedButtons: Qt.RightButton; onTapped: tile.showActions() }
+    FocusRing { inset: -3 }
+
 }

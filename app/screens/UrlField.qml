@@ -13,6 +13,12 @@ FocusScope {
     implicitWidth: 240
     implicitHeight: input.implicitHeight
     activeFocusOnTab: true
+    opacity: enabled ? 1 : 0.4
+
+    Accessible.role: Accessible.EditableText
+    Accessible.name: "Image address"
+    Accessible.editable: true
+    Accessible.focusable: true
 
     Rectangle {
         anchors.fill: parent
@@ -31,6 +37,7 @@ FocusScope {
         bottomPadding: 14
         focus: true
         clip: true
+        Accessible.name: "Image address"
         font.family: Theme.monoFamily
         font.pixelSize: 13
         color: Theme.white

@@ -108,7 +108,20 @@ QCoro::Task<void> PushState::_uploadPath(QString path)
     co_await self->_uploadRead(std::move(file));
 }
 
-QCoro::Task<void> PushState::_uploadImage(QImage image)
+QCoro::Task<void> PushState::_offerPath(QString path)
+{
+    QPointer<PushState> self(this);
+    PushFile file;
+    try {
+        file = co_await readPushFile(path, maxUploadBytes);
+    } catch (...) {
+        co_return;
+    }
+    if (!self) co_return;
+    self->_offerRead(std::move(file));
+}
+
+QCoro::Task<void> PushState::_offerImage(QImage image)
 {
     QPointer<PushState> self(this);
     PushFile file;
@@ -118,7 +131,72 @@ QCoro::Task<void> PushState::_uploadImage(QImage image)
         co_return;
     }
     if (!self) co_return;
-    co_await self->_uploadRead(std::move(file));
+    self->_offerRead(std::move(file));
+}
+
+void PushState::_offerRead(PushFile file)
+{
+    switch (file.status) {
+    case PushFile::Status::failed:
+        return; // an unreadable file ends the attempt quietly
+    case PushFile::Status::tooBig:
+        emit message(QStringLiteral("TOO BIG. 10 MB MAX"), true);
+        return;
+    case PushFile::Status::ok:
+        break;
+    }
+    if (_busy) return;
+    _setOffer(Offer::Picture, std::move(file.bytes), QString());
+}
+
+void PushState::_offerAddress(const QString& address)
+{
+    if (_busy) return;
+    _setOffer(Offer::Address, QByteArray(), address);
+}
+
+void PushState::_setOffer(Offer offer, QByteArray bytes, QString address)
+{
+    _offer = offer;
+    _offeredBytes = std::move(bytes);
+    _offeredAddress = std::move(address);
+    emit offerChanged();
+}
+
+QUrl PushState::offeredPicture() const
+{
+    if (_offer != Offer::Picture) return QUrl();
+    return QUrl(QStringLiteral("data:application/octet-stream;base64,") +
+                QString::fromLatin1(_offeredBytes.toBase64()));
+}
+
+void PushState::cancelOffer()
+{
+    if (_offer == Offer::None) return;
+    _setOffer(Offer::None, QByteArray(), QString());
+}
+
+QCoro::Task<void> PushState::_confirmOffer()
+{
+    const Offer offer = _offer;
+    QByteArray bytes = std::move(_offeredBytes);
+    const QString address = _offeredAddress;
+    if (offer == Offer::None) co_return;
+    _setOffer(Offer::None, QByteArray(), QString());
+    if (offer == Offer::Address) {
+        setUrl(address);
+        co_await _pushUrl(address);
+        co_return;
+    }
+    PushFile file;
+    file.status = PushFile::Status::ok;
+    file.bytes = std::move(bytes);
+    co_await _uploadRead(std::move(file));
+}
+
+QCoro::QmlTask PushState::confirmOffer()
+{
+    return _confirmOffer();
 }
 
 QCoro::Task<void> PushState::_uploadRead(PushFile file)
@@ -193,13 +271,12 @@ QCoro::QmlTask PushState::pasteClipboard()
 QCoro::Task<void> PushState::_dropUrl(QUrl url)
 {
     if (url.isLocalFile()) {
-        co_await _uploadPath(url.toLocalFile());
+        co_await _offerPath(url.toLocalFile());
         co_return;
     }
     const QString text = url.toString();
-    if (!looksLikeWebAddress(text) || _busy) co_return;
-    setUrl(text);
-    co_await _pushUrl(text);
+    if (!looksLikeWebAddress(text)) co_return;
+    _offerAddress(text);
 }
 
 namespace {
@@ -215,7 +292,7 @@ QCoro::Task<void> PushState::_pasteClipboard()
     // thumbnail image beside it: the file itself is what the user means.
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            co_await _uploadPath(url.toLocalFile());
+            co_await _offerPath(url.toLocalFile());
             co_return;
         }
     }
@@ -230,20 +307,19 @@ QCoro::Task<void> PushState::_pasteClipboard()
         file.status =
             file.bytes.size() > maxUploadBytes ? PushFile::Status::tooBig : PushFile::Status::ok;
         if (file.status == PushFile::Status::tooBig) file.bytes.clear();
-        co_await _uploadRead(std::move(file));
+        _offerRead(std::move(file));
         co_return;
     }
     if (data->hasImage()) {
-        co_await _uploadImage(qvariant_cast<QImage>(data->imageData()));
+        co_await _offerImage(qvariant_cast<QImage>(data->imageData()));
         co_return;
     }
     const QString text = data->text().trimmed();
     const QUrl asUrl(text);
     if (asUrl.isLocalFile()) {
-        co_await _uploadPath(asUrl.toLocalFile());
+        co_await _offerPath(asUrl.toLocalFile());
         co_return;
     }
     if (!looksLikeWebAddress(text)) co_return;
-    setUrl(text);
-    co_await _pushUrl(text);
+    _offerAddress(text);
 }

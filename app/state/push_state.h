@@ -27,8 +27,16 @@ class PushState : public QObject {
     Q_PROPERTY(bool hasPushed READ hasPushed NOTIFY hasPushedChanged)
     Q_PROPERTY(Item pushed READ pushedOrInvalid NOTIFY pushedChanged)
     Q_PROPERTY(bool pushedWithoutItem READ pushedWithoutItem NOTIFY pushedWithoutItemChanged)
+    Q_PROPERTY(Offer offer READ offer NOTIFY offerChanged)
+    Q_PROPERTY(QString offeredAddress READ offeredAddress NOTIFY offerChanged)
+    Q_PROPERTY(QUrl offeredPicture READ offeredPicture NOTIFY offerChanged)
 
 public:
+    // What a paste or a drop handed over and waits for the user's yes: nothing is
+    // published by a stray Ctrl+V or a slipped drop.
+    enum class Offer { None, Picture, Address };
+    Q_ENUM(Offer)
+
     // 10 × 1024 × 1024: a file of exactly this size is still accepted.
     static constexpr qint64 maxUploadBytes = 10 * 1024 * 1024;
 
@@ -45,21 +53,31 @@ public:
     const std::optional<Item>& pushed() const { return _pushed; }
     Item pushedOrInvalid() const { return _pushed.value_or(Item()); }
     bool pushedWithoutItem() const { return _pushedWithoutItem; }
+    Offer offer() const { return _offer; }
+    QString offeredAddress() const
+    {
+        return _offer == Offer::Address ? _offeredAddress : QString();
+    }
+    // The offered picture as a data: address, for the confirmation to show it.
+    QUrl offeredPicture() const;
 
     // None of these coroutines throws: every outcome ends as state and a message.
     // Pushes the address in the field, trimmed; an empty field sends nothing.
     QCoro::Task<void> _submitUrl();
     // Lets the user pick an image file and uploads it.
     QCoro::Task<void> _pickAndUpload();
-    // Uploads a file the user handed over another way (dropped, pasted).
+    // Uploads a file the user picked.
     QCoro::Task<void> _uploadPath(QString path);
-    // Uploads an image given as pixels (pasted), encoded as PNG.
-    QCoro::Task<void> _uploadImage(QImage image);
-    // A dropped link: a local file is uploaded, a web address is pushed as a URL.
+    // A dropped link: a local file is offered as a picture, a web address as a URL.
     QCoro::Task<void> _dropUrl(QUrl url);
-    // Ctrl+V: an image or an image file on the clipboard is uploaded; text that
-    // looks like a web address fills the field and is pushed.
+    // Ctrl+V: an image or an image file on the clipboard is offered as a picture;
+    // text that looks like a web address is offered as an address.
     QCoro::Task<void> _pasteClipboard();
+    // The user said yes to the offer: a picture is uploaded, an address fills the
+    // field and is pushed. Without an offer nothing happens.
+    QCoro::Task<void> _confirmOffer();
+    // The user said no: the offer is forgotten and nothing is sent.
+    Q_INVOKABLE void cancelOffer();
     // Runs one push with the service client in `api`.
     QCoro::Task<void> _run(Action action);
 
@@ -67,6 +85,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask pickAndUpload();
     Q_INVOKABLE QCoro::QmlTask dropUrl(const QUrl& url);
     Q_INVOKABLE QCoro::QmlTask pasteClipboard();
+    Q_INVOKABLE QCoro::QmlTask confirmOffer();
 
 signals:
     // After any change of busy, hasPushed, pushed or pushedWithoutItem.
@@ -77,6 +96,7 @@ signals:
     void hasPushedChanged();
     void pushedChanged();
     void pushedWithoutItemChanged();
+    void offerChanged();
     // A transient message for the user; error marks a failure.
     void message(const QString& text, bool error);
     // The field should give up the keyboard focus (a URL push starts).
@@ -85,6 +105,12 @@ signals:
 private:
     QCoro::Task<void> _pushUrl(QString url);
     QCoro::Task<void> _uploadRead(PushFile file);
+    QCoro::Task<void> _offerPath(QString path);
+    QCoro::Task<void> _offerImage(QImage image);
+    // A read file becomes the offer; one too big is refused with a message.
+    void _offerRead(PushFile file);
+    void _offerAddress(const QString& address);
+    void _setOffer(Offer offer, QByteArray bytes, QString address);
 
     // Sets the outcome fields, announcing each that changed, then changed().
     void _setOutcome(bool busy, std::optional<Item> pushed, bool pushedWithoutItem);
@@ -94,4 +120,7 @@ private:
     bool _busy = false;
     std::optional<Item> _pushed;
     bool _pushedWithoutItem = false;
+    Offer _offer = Offer::None;
+    QByteArray _offeredBytes;
+    QString _offeredAddress;
 };

@@ -34,6 +34,8 @@ QString userFailureText(const std::exception_ptr& failure, FailureShownOn where,
     switch (where) {
     case FailureShownOn::link:
         return QStringLiteral("NO SUCH IMAGE  #") + QString::number(itemId);
+    case FailureShownOn::picture:
+        return unreachable();
     case FailureShownOn::log:
         return QStringLiteral("COULD NOT LOAD");
     case FailureShownOn::push: {

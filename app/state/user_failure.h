@@ -9,6 +9,7 @@ enum class FailureShownOn {
     log,  // the log tab when a page failed
     push, // the message after a push
     link, // the message after a link to an item that could not be opened
+    picture, // the message after an item's picture could not be fetched
 };
 
 // The one way from a failure to the text a user sees. By kind of failure:

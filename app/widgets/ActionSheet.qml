@@ -5,7 +5,7 @@ import QtQuick.Templates as T
 import Quib
 
 // The common menu of an item: a modal bottom sheet with the item's number, its
-// Markdown and five rows. The last row follows the stash while the sheet is open.
+// Markdown and six rows. The last row follows the stash while the sheet is open.
 // It opens as soon as it is made. Every row closes the sheet first and then acts; the sheet's actions (and their
 // messages) last as long as the sheet, which is destroyed once its closing animation
 // is over. A drop is reported to the navigator once the store is written.
@@ -33,6 +33,8 @@ Popup {
           run: () => actions.copyMarkdown(sheet.item, sheet.restash) },
         { label: "COPY URL", hint: "", color: Theme.white,
           run: () => actions.copyUrl(sheet.item) },
+        { label: "COPY IMAGE", hint: "the picture itself", color: Theme.white,
+          run: () => actions.copyImage(sheet.item, sheet.restash) },
         { label: "SHARE", hint: "", color: Theme.white,
           run: () => actions.shareItem(sheet.item) },
         { label: "OPEN " + AppScope.serviceUpperHost, hint: "", color: Theme.white,

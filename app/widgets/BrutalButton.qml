@@ -23,9 +23,14 @@ Rectangle {
     color: primary ? Theme.accent : Theme.black
     opacity: active ? 1 : 0.4
     clip: true
+    // Without an action the button is disabled: skipped by Tab, read as disabled.
+    enabled: active
+    activeFocusOnTab: true
 
     Accessible.role: Accessible.Button
     Accessible.name: label
+    // Qt 6.4 does not pass `enabled` on to screen readers; the description does.
+    Accessible.description: active ? "" : "Unavailable"
     Accessible.onPressAction: if (button.active) button._run()
 
     // Called through a local: the linter cannot tell a var property holds a function.
@@ -34,6 +39,24 @@ Rectangle {
         if (typeof run === "function")
             run()
     }
+
+    Keys.onPressed: (event) => {
+        if (Keyboard.activates(event) && button.active) {
+            event.accepted = true
+            button._run()
+        }
+    }
+    // Pointing brightens the outline; there is no pressed look.
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        color: "transparent"
+        border.width: 2
+        border.color: button.primary ? Theme.white : Theme.accent
+        visible: hover.hovered
+    }
+    FocusRing { color: "transparent"; border.color: button.primary ? Theme.black : Theme.accent }
 
     Row {
         id: content

@@ -8,4 +8,6 @@ Text {
     font.family: _style.family
     font.pixelSize: _style.size
     font.letterSpacing: _style.letterSpacing
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

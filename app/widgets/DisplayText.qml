@@ -17,6 +17,9 @@ Text {
     lineHeight: _style.lineHeight
     topPadding: -(metrics.height - lineHeight) / 2
     bottomPadding: topPadding
+    // Screen titles set the Heading role.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 
     FontMetrics { id: metrics; font: display.font }
 }

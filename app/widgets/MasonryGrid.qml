@@ -32,6 +32,63 @@ Flickable {
     readonly property int liveCells: _liveCount
     readonly property real cellWidth: engine.cellWidth
 
+    // Keys move the focus between cells: left and right step through the reading
+    // order, up and down by a row's worth of cells; PageUp/PageDown/Home/End scroll
+    // and focus the first cell in view.
+    Keys.onPressed: (event) => {
+        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
+            return
+        const at = focusedIndex()
+        switch (event.key) {
+        case Qt.Key_Left: if (at >= 0) focusCell(at - 1); break
+        case Qt.Key_Right: if (at >= 0) focusCell(at + 1); break
+        case Qt.Key_Up: if (at >= 0) focusCell(at - columns); break
+        case Qt.Key_Down: if (at >= 0) focusCell(at + columns); break
+        case Qt.Key_PageUp: _scrollTo(contentY - height); break
+        case Qt.Key_PageDown: _scrollTo(contentY + height); break
+        case Qt.Key_Home: _scrollTo(0); break
+        case Qt.Key_End: _scrollTo(contentHeight - height); break
+        default: return
+        }
+        event.accepted = true
+    }
+
+    // The row whose cell has the keyboard focus, -1 when none has it.
+    function focusedIndex() {
+        for (const key in _live) {
+            if (_live[key].activeFocus)
+                return Number(key)
+        }
+        return -1
+    }
+    // Scrolls the row's cell into view and gives it the focus.
+    function focusCell(index) {
+        if (!model || engine.count === 0)
+            return
+        index = Math.max(0, Math.min(engine.count - 1, index))
+        const top = topPadding + engine.cellY(index)
+        const cell = _live[index]
+        const bottom = top + (cell ? cell.height : cellWidth)
+        if (top < contentY)
+            contentY = Math.max(0, top - spacing)
+        else if (bottom > contentY + height)
+            contentY = Math.min(Math.max(0, contentHeight - height), bottom - height + spacing)
+        _sync()
+        if (_live[index])
+            _live[index].forceActiveFocus(Qt.TabFocusReason)
+    }
+    function _scrollTo(y) {
+        contentY = Math.max(0, Math.min(y, contentHeight - height))
+        _sync()
+        const inView = engine.cellsIn(contentY - topPadding, contentY - topPadding + height)
+        for (let i = 0; i < inView.length; ++i) {
+            if (inView[i] < engine.count && _live[inView[i]]) {
+                _live[inView[i]].forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
     // The live delegate of a row, or null when that row is not near the viewport.
     function cellAt(index) {
         return _live[index] || null
@@ -56,7 +113,7 @@ Flickable {
         width: Math.max(0, grid.width - grid.leftPadding - grid.rightPadding)
         hasTail: grid.tail !== null
         tailHeight: grid.tailHeight
-        onRowsReset: grid._dropAll()
+        onRowsReset: grid._resetCells()
         onLayoutChanged: grid._scheduleSync()
         onCellWidthChanged: grid._remeasure()
     }
@@ -105,6 +162,44 @@ Flickable {
         _live = {}
         _liveCount = 0
     }
+    // A reset (a tile dropped, the list refreshed) takes the focused tile away with
+    // the rest; the focus goes to the tile now in its place, the one before it at the
+    // end, or on along the Tab chain when none is left, rather than out of the window.
+    property int _refocusRow: -1
+    function _resetCells() {
+        const focused = focusedIndex()
+        _dropAll()
+        if (focused < 0)
+            return
+        _refocusRow = focused
+        Qt.callLater(grid._refocus)
+    }
+    function _refocus() {
+        const row = _refocusRow
+        _refocusRow = -1
+        if (row < 0 || !_focusFellOut())
+            return
+        _sync()
+        if (visible && engine.count > 0) {
+            focusCell(Math.min(row, engine.count - 1))
+            return
+        }
+        const next = grid.nextItemInFocusChain(true)
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // The focus dropped to the grid or one of its holders with the tile, rather than
+    // being moved elsewhere by the user meanwhile.
+    function _focusFellOut() {
+        const now = grid.Window.activeFocusItem
+        for (let at = grid; at; at = at.parent) {
+            if (at === now)
+                return true
+        }
+        return !now
+    }
+
     function _dropTail() {
         if (_tail)
             _tail.destroy()

@@ -33,6 +33,10 @@ Item {
         border.width: Theme.message.borderWidth
         border.color: host.error ? Theme.failure : Theme.message.borderColor
 
+        // An alert, so that screen readers speak each message as it appears.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: host.text
+
         Text {
             id: label
             objectName: "messageText"

@@ -12,12 +12,26 @@ Rectangle {
     radius: 4
     color: Theme.black
     border.width: 2
-    border.color: Theme.idleBorder
+    border.color: hover.hovered && _active ? Theme.white : Theme.idleBorder
     clip: true
-
+    readonly property bool _active: typeof action === "function"
+    // Looks the same without an action, but is skipped by Tab and read as disabled.
+    enabled: _active
+    activeFocusOnTab: _active
     Accessible.role: Accessible.Button
     Accessible.name: label
+    // Qt 6.4 does not pass `enabled` on to screen readers; the description does.
+    Accessible.description: _active ? "" : "Unavailable"
     Accessible.onPressAction: chip._run()
+    Accessible.ignored: false
+    Keys.onPressed: (event) => {
+        if (Keyboard.activates(event) && chip._active) {
+            event.accepted = true
+            chip._run()
+        }
+    }
+    HoverHandler { id: hover; enabled: chip._active; cursorShape: Qt.PointingHandCursor }
+    FocusRing { inset: 3 }
 
     // Called through a local: the linter cannot tell a var property holds a function.
     function _run() {

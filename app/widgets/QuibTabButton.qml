@@ -25,12 +25,22 @@ Item {
             run()
     }
 
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (Keyboard.activates(event) && typeof tab.action === "function") {
+            event.accepted = true
+            tab.action()
+        }
+    }
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    FocusRing { inset: 2 }
+
     DisplayText {
         objectName: "label"
         anchors.centerIn: parent
         size: 24
         text: tab.label
-        color: tab.selected ? Theme.accent : Theme.muted
+        color: tab.selected ? Theme.accent : hover.hovered ? Theme.white : Theme.muted
     }
     TapHandler {
         onTapped: tab._run()

@@ -16,6 +16,16 @@ Item {
     Accessible.name: label
     Accessible.onPressAction: row.tapped()
 
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (Keyboard.activates(event)) {
+            event.accepted = true
+            row.tapped()
+        }
+    }
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    FocusRing { inset: -2 }
+
     DisplayText {
         objectName: "rowLabel"
         anchors.left: parent.left
@@ -35,7 +45,7 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: Theme.divider
+        color: hover.hovered ? Theme.white : Theme.divider
     }
     TapHandler {
         onTapped: row.tapped()

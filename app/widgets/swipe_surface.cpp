@@ -46,6 +46,12 @@ void SwipeSurface::_sample(qint64 time, QPointF position)
 
 void SwipeSurface::mousePressEvent(QMouseEvent* event)
 {
+    // Alt held: the press is not a swipe but goes to the card below, which drags
+    // the item out of the program.
+    if (event->modifiers() & Qt::AltModifier) {
+        event->ignore();
+        return;
+    }
     _dragging = true;
     _samples.clear();
     _last = event->position();

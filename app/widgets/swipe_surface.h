@@ -10,7 +10,7 @@
 // axes, in its own coordinates) and, on release, the pointer's velocity estimated
 // from the event timestamps of its recent movement. Velocity comes from timestamps,
 // not from wall time, so a burst of events delivered late still measures the speed
-// the pointer really had.
+// the pointer really had. A press with Alt held is left to the card below.
 class SwipeSurface : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

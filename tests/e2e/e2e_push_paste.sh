@@ -36,16 +36,6 @@ newest_id() {
     python3 -c 'import json,sys; print(json.load(sys.stdin)["items"][0]["id"])'
 }
 
-# main_window: the program's largest visible window (the tray icon is one too).
-main_window() {
-  local w best="" area=0 a
-  for w in $(xdotool search --onlyvisible --pid "$QUIB_PID" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    a=$((WIDTH * HEIGHT))
-    if [ "$a" -gt "$area" ]; then area=$a; best=$w; fi
-  done
-  [ "$area" -gt 10000 ] && echo "$best"
-}
 window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"; } ||
   e2e_fail "the main window is not shown"
 
@@ -61,6 +51,13 @@ paste() {
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool key --clearmodifiers ctrl+v
 }
+# confirm: nothing goes out before the user says yes; Return presses PUSH IT,
+# which has the focus when the question appears.
+confirm() {
+  sleep 1
+  refute_log "$1" "a paste was pushed before it was confirmed"
+  xdotool key --clearmodifiers Return
+}
 
 # 1. A picture file copied in a file manager (a link list naming it): the very
 # bytes arrive, the service lists it first and the result shows it.
@@ -70,6 +67,7 @@ cp "$sample" "$picture"
 before="$(newest_id)"
 hold_clipboard text/uri-list "file://${picture// /%20}"
 paste
+confirm $'^POST\t/api/upload\tquib-app$'
 has_request $'^POST\t/api/upload\tquib-app$' 20 || { screenshot paste-file; e2e_fail "no upload after pasting a file"; }
 release_clipboard
 for _ in $(seq 1 100); do [ "$(newest_id)" != "$before" ] && break; sleep 0.05; done
@@ -84,6 +82,7 @@ cmp -s "$picture" "$E2E_TMP/stored.gif" || e2e_fail "the stored picture differs 
 # 2. An image address copied with blanks around it: submitted as a URL.
 hold_clipboard UTF8_STRING "  $SERVICE_URL/p/$uploaded  "
 paste
+confirm $'^POST\t/api/submit\tquib-app$'
 has_request $'^POST\t/api/submit\tquib-app$' 20 || { screenshot paste-url; e2e_fail "no submit after pasting an address"; }
 release_clipboard
 for _ in $(seq 1 100); do [ "$(newest_id)" != "$uploaded" ] && break; sleep 0.05; done

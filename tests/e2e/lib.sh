@@ -211,6 +211,17 @@ quib_window() {
   return 1
 }
 
+# main_window: the program's largest visible window (the tray icon is one too).
+main_window() {
+  local w best="" area=0 a WIDTH HEIGHT X Y SCREEN WINDOW
+  for w in $(xdotool search --onlyvisible --pid "$QUIB_PID" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    a=$((WIDTH * HEIGHT))
+    if [ "$a" -gt "$area" ]; then area=$a; best=$w; fi
+  done
+  [ "$area" -gt 10000 ] && echo "$best"
+}
+
 # click_in_window X Y [BUTTON=1]: clicks at window-relative logical pixels.
 click_in_window() {
   local window

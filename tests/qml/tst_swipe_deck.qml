@@ -132,6 +132,34 @@ TestCase {
         waitIdle(deck)
     }
 
+    Component {
+        id: pressableCardComponent
+        Rectangle {
+            color: "white"
+            MouseArea {
+                anchors.fill: parent
+                onPressed: testCase.record("card pressed")
+            }
+        }
+    }
+
+    // A press with Alt held is the card's (it drags the item out), not a swipe.
+    function test_altPressGoesToTheCard_data() {
+        return [
+            { tag: "plain", modifiers: Qt.NoModifier, offset: 80, card: false },
+            { tag: "alt", modifiers: Qt.AltModifier, offset: 0, card: true },
+        ]
+    }
+    function test_altPressGoesToTheCard(data) {
+        const deck = makeDeck({ topCard: pressableCardComponent })
+        mousePress(deck, 50, 100, Qt.LeftButton, data.modifiers)
+        mouseMove(deck, 130, 100, 20, Qt.LeftButton)
+        compare(deck._offsetX, data.offset)
+        compare(events.includes("card pressed"), data.card)
+        mouseRelease(deck, 130, 100, Qt.LeftButton, data.modifiers, 20)
+        waitIdle(deck)
+    }
+
     function test_flingReportsInOrderAfterItsRun() {
         const deck = makeDeck()
         const controller = createTemporaryObject(controllerComponent, testCase)

@@ -28,6 +28,14 @@ QCoro::Task<void> FakeClipboard::setText(QString value)
     co_return;
 }
 
+QCoro::Task<void> FakeClipboard::setMimeData(QMimeData* data)
+{
+    std::shared_ptr<QMimeData> owned(data);
+    if (fail) throw std::runtime_error("clipboard refused");
+    mimeData = std::move(owned);
+    co_return;
+}
+
 QCoro::Task<bool> FakeUrlOpener::open(QUrl url)
 {
     opened.append(url);

@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 
 #include <QHash>
+#include <QMimeData>
+#include <memory>
 #include <QStringList>
 #include <QUrl>
 
@@ -27,7 +29,10 @@ class FakeClipboard : public ClipboardService {
 public:
     using ClipboardService::ClipboardService;
     QCoro::Task<void> setText(QString text) override;
+    // Keeps the last data offered; `text` is not touched by it.
+    QCoro::Task<void> setMimeData(QMimeData* data) override;
     QString text;
+    std::shared_ptr<QMimeData> mimeData;
     bool fail = false;
 };
 

@@ -1,10 +1,18 @@
 #include "actions.h"
 #include "app_scope.h"
+#include "loopback_server.h"
 #include "navigator.h"
 #include "platform/platform.h"
+#include "platform_services.h"
 #include "quib_view_fixture.h"
 #include "service_config.h"
 #include "state/stash_store.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
 
 #include <QCoroTask>
 #include <QQmlComponent>
@@ -22,6 +30,29 @@ QQuickItem* findVisual(QQuickItem* from, const QString& name)
         if (QQuickItem* found = findVisual(child, name)) return found;
     }
     return nullptr;
+}
+
+// A picture of the given kind, as a service would serve it.
+QByteArray pictureBytes(const char* format)
+{
+    if (qstrcmp(format, "GIF") == 0) {
+        // A 1×1 GIF; Qt reads GIF but cannot write it.
+        return QByteArray::fromHex("47494638396101000100800000ffffff00000021f90400000000002c"
+                                   "00000000010001000002024401003b");
+    }
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+Item pictureItem(qint64 id, const QString& imageUrl)
+{
+    return Item(id, imageUrl, imageUrl, QStringLiteral("https://quib.test/i/%1").arg(id),
+                QStringLiteral("![LGTM](%1)").arg(imageUrl), std::nullopt);
 }
 
 Item makeItem(qint64 id)
@@ -46,9 +77,24 @@ public:
     }
 };
 
+// The desktop's picture network with its disk cache in a folder of its own,
+// registered for as long as it lives.
+class PictureNetwork {
+public:
+    PictureNetwork() : _network(_dir.path()) { Platform::registerImageNetwork(&_network); }
+    ~PictureNetwork() { Platform::registerImageNetwork(nullptr); }
+
+private:
+    QTemporaryDir _dir;
+    DiskCacheImageNetwork _network;
+};
+
 // The item's action sheet in the real root view, on platform doubles.
 class TestActions : public QObject {
     Q_OBJECT
+
+    // The user's cache folder for this run: picture files are written below it.
+    QTemporaryDir _cache;
 
     std::unique_ptr<QuibViewFixture> _fixture;
     // The ids the navigator reported dropped, each with the message showing then.
@@ -88,9 +134,13 @@ class TestActions : public QObject {
 private slots:
     void initTestCase()
     {
+        qputenv("XDG_CACHE_HOME", _cache.path().toLocal8Bit());
+        QCoreApplication::setApplicationName(QStringLiteral("quib"));
+        QCoreApplication::setOrganizationName(QStringLiteral("quib"));
         // The page addresses below live on this host.
         ServiceConfig::setCurrent(ServiceConfig::fromSetting(QStringLiteral("quib.test")));
     }
+
     void init()
     {
         _fixture = std::make_unique<QuibViewFixture>();
@@ -113,11 +163,11 @@ private slots:
             << "![LGTM](https://img.test/7.gif)" << 1 << QList<qint64>{7};
         QTest::newRow("copy url") << 1 << "URL COPIED  #7"
                                   << "https://quib.test/i/7" << 1 << QList<qint64>{};
-        QTest::newRow("share") << 2 << ""
+        QTest::newRow("share") << 3 << ""
                                << "" << 0 << QList<qint64>{};
-        QTest::newRow("open") << 3 << ""
+        QTest::newRow("open") << 4 << ""
                               << "" << 0 << QList<qint64>{};
-        QTest::newRow("stash") << 4 << "STASHED  #7"
+        QTest::newRow("stash") << 5 << "STASHED  #7"
                                << "" << 0 << QList<qint64>{7};
     }
     void rowsActAndReport()
@@ -132,7 +182,7 @@ private slots:
         QVERIFY(sheet);
         QCOMPARE(_fixture->find(QStringLiteral("sheetTitle"))->property("text").toString(),
                  QStringLiteral("#7"));
-        QCOMPARE(rowText(3, "rowLabel"),
+        QCOMPARE(rowText(4, "rowLabel"),
                  QStringLiteral("OPEN ") + _fixture->app().scope()->serviceUpperHost());
         _fixture->click(this->row(row));
 
@@ -143,11 +193,11 @@ private slots:
         QCOMPARE(_fixture->platform().clipboard.text, clipboard);
         QCOMPARE(_fixture->platform().haptics.count, haptics);
         QCOMPARE(stashIds(), stashAfter);
-        if (row == 2) {
+        if (row == 3) {
             QCOMPARE(_fixture->platform().share.texts, QStringList{"https://quib.test/i/7"});
             QCOMPARE(_fixture->platform().share.subjects, QStringList{"QUIB #7"});
         }
-        if (row == 3)
+        if (row == 4)
             QCOMPARE(_fixture->platform().opener.opened,
                      QList<QUrl>{QUrl("https://quib.test/i/7")});
     }
@@ -201,20 +251,20 @@ private slots:
     void lastRowFollowsTheStoreWhileOpen()
     {
         QVERIFY(openSheet(makeItem(7)));
-        QCOMPARE(rowText(4, "rowLabel"), QStringLiteral("STASH"));
-        QCOMPARE(rowText(4, "rowHint"), QStringLiteral("keep it for later"));
+        QCOMPARE(rowText(5, "rowLabel"), QStringLiteral("STASH"));
+        QCOMPARE(rowText(5, "rowHint"), QStringLiteral("keep it for later"));
         QCoro::waitFor(stash()->add(makeItem(7)));
-        QTRY_COMPARE(rowText(4, "rowLabel"), QStringLiteral("STASH DROP"));
-        QCOMPARE(rowText(4, "rowHint"), QStringLiteral("remove from the stash"));
+        QTRY_COMPARE(rowText(5, "rowLabel"), QStringLiteral("STASH DROP"));
+        QCOMPARE(rowText(5, "rowHint"), QStringLiteral("remove from the stash"));
         QCoro::waitFor(stash()->remove(makeItem(7)));
-        QTRY_COMPARE(rowText(4, "rowLabel"), QStringLiteral("STASH"));
+        QTRY_COMPARE(rowText(5, "rowLabel"), QStringLiteral("STASH"));
     }
 
     void dropShowsItsMessageThenReportsTheDrop()
     {
         QCoro::waitFor(stash()->add(makeItem(7)));
         QVERIFY(openSheet(makeItem(7)));
-        _fixture->click(row(4));
+        _fixture->click(row(5));
         QTRY_COMPARE(_dropsSeen, QStringList{"7 DROPPED  #7"});
         QVERIFY(!stash()->contains(makeItem(7)));
     }
@@ -223,7 +273,7 @@ private slots:
     void stashReportsNoDrop()
     {
         QVERIFY(openSheet(makeItem(7)));
-        _fixture->click(row(4));
+        _fixture->click(row(5));
         QTRY_COMPARE(_fixture->messageText(), QStringLiteral("STASHED  #7"));
         QCOMPARE(_dropsSeen, QStringList{});
     }
@@ -247,6 +297,137 @@ private slots:
         QTRY_COMPARE(_fixture->messageText(), QStringLiteral("COPIED  #7"));
         QCOMPARE(stashIds(), order);
         if (!restash) QCOMPARE(stash()->entries().at(1).copiedAt(), copiedAt);
+    }
+
+    // COPY IMAGE puts the served bytes under their own type, a bitmap of the first
+    // frame and the picture's file on the clipboard, then stashes the item.
+    void copyImageCarriesThePicture_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("gif") << QByteArray("GIF") << "image/gif"
+                             << "quib-7.gif";
+        QTest::newRow("png") << QByteArray("PNG") << "image/png"
+                             << "quib-7.png";
+        QTest::newRow("jpeg") << QByteArray("JPEG") << "image/jpeg"
+                              << "quib-7.jpg";
+        QTest::newRow("webp") << QByteArray("WEBP") << "image/webp"
+                              << "quib-7.webp";
+    }
+    void copyImageCarriesThePicture()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, mimeType);
+        QFETCH(QString, fileName);
+        const QByteArray served = pictureBytes(format.constData());
+        QVERIFY(!served.isEmpty());
+        LoopbackServer server;
+        server.on("GET", "/p/7", LoopbackServer::Reply{200, served, "application/octet-stream"});
+        PictureNetwork network;
+        const Item item = pictureItem(7, server.baseUrl() + "/p/7");
+
+        QVERIFY(openSheet(item));
+        QCOMPARE(rowText(2, "rowLabel"), QStringLiteral("COPY IMAGE"));
+        QCOMPARE(rowText(2, "rowHint"), QStringLiteral("the picture itself"));
+        _fixture->click(row(2));
+        QTRY_COMPARE(_fixture->messageText(), QStringLiteral("IMAGE COPIED  #7"));
+
+        const std::shared_ptr<QMimeData> copied = _fixture->platform().clipboard.mimeData;
+        QVERIFY(copied);
+        QCOMPARE(copied->data(mimeType), served);
+        const QImage frame = qvariant_cast<QImage>(copied->imageData());
+        QCOMPARE(frame.size(), format == "GIF" ? QSize(1, 1) : QSize(6, 4));
+        QCOMPARE(copied->urls().size(), 1);
+        const QString file = copied->urls().constFirst().toLocalFile();
+        QCOMPARE(QFileInfo(file).fileName(), fileName);
+        QCOMPARE(QFileInfo(file).absolutePath(),
+                 QDir(_cache.path()).absoluteFilePath("quib/quib/shared"));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), served);
+        QCOMPARE(stashIds(), QList<qint64>{7});
+        QCOMPARE(_fixture->platform().haptics.count, 1);
+        QCOMPARE(_fixture->platform().clipboard.text, QString());
+    }
+
+    // Offline, a picture seen before is copied from the disk cache; one never seen
+    // fails with the usual message and changes nothing. So does a server that
+    // answers with something that is not a picture.
+    void copyImageOfflineAndFailing_data()
+    {
+        QTest::addColumn<bool>("fetchedBefore");
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("offline, cached") << true << false << pictureBytes("PNG") << true;
+        QTest::newRow("offline, never seen") << false << false << pictureBytes("PNG") << false;
+        QTest::newRow("not a picture") << false << true << QByteArray("<html>gone</html>") << false;
+    }
+    void copyImageOfflineAndFailing()
+    {
+        QFETCH(bool, fetchedBefore);
+        QFETCH(bool, serverUp);
+        QFETCH(QByteArray, served);
+        QFETCH(bool, copies);
+        auto server = std::make_unique<LoopbackServer>();
+        server->on("GET", "/p/9", LoopbackServer::Reply{200, served, "image/png"});
+        PictureNetwork network;
+        const Item item = pictureItem(9, server->baseUrl() + "/p/9");
+        auto* actions = new ItemActions(this);
+        actions->setStash(stash());
+        QStringList messages;
+        connect(actions, &ItemActions::message, this, [&messages](const QString& text, bool error) {
+            messages << text + (error ? " (error)" : "");
+        });
+        if (fetchedBefore) {
+            QCoro::waitFor(actions->copyImageTask(item, false));
+            _fixture->platform().clipboard.mimeData.reset();
+            messages.clear();
+        }
+        if (!serverUp) server.reset();
+
+        QCoro::waitFor(actions->copyImageTask(item, true));
+        const std::shared_ptr<QMimeData> copied = _fixture->platform().clipboard.mimeData;
+        if (copies) {
+            QCOMPARE(messages, QStringList{"IMAGE COPIED  #9"});
+            QVERIFY(copied);
+            QCOMPARE(copied->data("image/png"), served);
+            QCOMPARE(stashIds(), QList<qint64>{9});
+        } else {
+            QCOMPARE(messages,
+                     QStringList{"COULD NOT REACH " + _fixture->app().scope()->serviceUpperHost() +
+                                 " (error)"});
+            QVERIFY(!copied);
+            QCOMPARE(stashIds(), QList<qint64>{});
+            QCOMPARE(_fixture->platform().haptics.count, 0);
+        }
+        delete actions;
+    }
+
+    // A picture address on this machine is never read, even when a picture is there.
+    void copyImageReadsOnlyWebAddresses()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile local(dir.filePath(QStringLiteral("p.png")));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write(pictureBytes("PNG"));
+        local.close();
+        PictureNetwork network;
+        auto* actions = new ItemActions(this);
+        actions->setStash(stash());
+        QStringList messages;
+        connect(actions, &ItemActions::message, this,
+                [&messages](const QString& text, bool) { messages << text; });
+
+        QCoro::waitFor(actions->copyImageTask(
+            pictureItem(9, QUrl::fromLocalFile(local.fileName()).toString()), true));
+        QCOMPARE(messages,
+                 QStringList{"COULD NOT REACH " + _fixture->app().scope()->serviceUpperHost()});
+        QVERIFY(!_fixture->platform().clipboard.mimeData);
+        QCOMPARE(stashIds(), QList<qint64>{});
+        delete actions;
     }
 
     void failedClipboardIsSilent()

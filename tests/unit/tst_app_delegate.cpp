@@ -68,7 +68,6 @@ private slots:
     {
         QTest::addColumn<int>("reason");
         QTest::newRow("right click") << int(QSystemTrayIcon::Context);
-        QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick);
         QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick);
     }
 
@@ -78,6 +77,21 @@ private slots:
         ScriptedDelegate delegate(_window.get());
         delegate.statusItemActivated(QSystemTrayIcon::ActivationReason(reason));
         QVERIFY(!_window->isVisible());
+    }
+
+    void aQuickSecondClickOnlyOpens()
+    {
+        // The XEmbed tray turns the second of two quick clicks into a double click.
+        ScriptedDelegate delegate(_window.get());
+        delegate.icon = QRect(_screen.x() + 300, _screen.y(), 22, 22);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(!_window->isVisible());
+        delegate.statusItemActivated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(), underIcon(delegate.icon));
+        delegate.statusItemActivated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(_window->isVisible());
     }
 
     void aShownWindowKeepsItsPlace()
@@ -183,6 +197,7 @@ private slots:
     {
         ScriptedDelegate delegate(_window.get(), {}, nullptr, 0);
         delegate.showWindow();
+        delegate.applicationStateChanged(Qt::ApplicationActive);
         delegate.holdOpen(true);
         delegate.applicationStateChanged(Qt::ApplicationInactive);
         QVERIFY(_window->isVisible());
@@ -206,11 +221,30 @@ private slots:
         // and the same click then arrives as a plain click.
         ScriptedDelegate delegate(_window.get(), {}, nullptr, 60000);
         delegate.showWindow();
+        delegate.applicationStateChanged(Qt::ApplicationActive);
         delegate.applicationStateChanged(Qt::ApplicationInactive);
         delegate.toggleWindow();
         QVERIFY(!_window->isVisible());
         delegate.toggleWindow();
         QVERIFY(_window->isVisible());
+    }
+
+    void aLateDeactivationDoesNotHideAWindowJustShown()
+    {
+        // A click hides the window; the desktop reports the loss of focus only after
+        // the next click has shown it again, before the window had focus of its own.
+        ScriptedDelegate delegate(_window.get(), {}, nullptr, 0);
+        delegate.showWindow();
+        delegate.applicationStateChanged(Qt::ApplicationActive);
+        delegate.hideWindow();
+        delegate.showWindow();
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(_window->isVisible());
+
+        // Once it has had focus, losing it hides it as ever.
+        delegate.applicationStateChanged(Qt::ApplicationActive);
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(!_window->isVisible());
     }
 
     void linksArePassedOnBeforeTheWindowShows()

@@ -450,7 +450,7 @@ private slots:
         QCOMPARE(sheet->property("restash").toBool(), !fromStash);
         QCOMPARE(_fixture->find("sheetTitle")->property("text").toString(),
                  QStringLiteral("#%1").arg(dropped));
-        QQuickItem* drop = sheetRow(4);
+        QQuickItem* drop = sheetRow(5);
         QVERIFY(drop);
         QCOMPARE(drop->findChild<QObject*>("rowLabel")->property("text").toString(),
                  QStringLiteral("STASH DROP"));

@@ -65,7 +65,8 @@ private slots:
         QVERIFY(!pick->property("active").toBool());
         QVERIFY(!submit->property("active").toBool());
         QCOMPARE(pick->opacity(), 0.4);
-        QVERIFY(field->property("readOnly").toBool());
+        QVERIFY(!field->isEnabled()); // looks and acts disabled, not just read-only
+        QCOMPARE(field->opacity(), 0.4);
         QVERIFY(!field->hasActiveFocus());
         QVERIFY(!resultShown());
 
@@ -79,8 +80,13 @@ private slots:
         QTRY_COMPARE(_fixture->messageText(), QStringLiteral("PUSHED  #42"));
         QVERIFY(!_fixture->messageIsError());
         QTRY_VERIFY(resultShown());
+        // The result comes into view: its button's bottom edge is inside the list.
+        QQuickItem* list = named("pushList");
+        QQuickItem* copy = named("copyMarkdownButton");
+        QTRY_VERIFY(copy->mapToItem(list, QPointF(0, copy->height())).y() <= list->height() + 0.5);
+        QVERIFY(copy->mapToItem(list, QPointF(0, 0)).y() >= 0);
         QCOMPARE(field->property("text").toString(), QString());
-        QVERIFY(!field->property("readOnly").toBool());
+        QVERIFY(field->isEnabled());
         QCOMPARE(pick->property("label").toString(), QStringLiteral("PICK AN IMAGE"));
         QVERIFY(pick->property("active").toBool());
         QVERIFY(!named("pushSpinner")->isVisible());
@@ -135,8 +141,9 @@ private slots:
         QVERIFY(!resultShown());
     }
 
-    // A file dragged from the file manager and dropped on the tab goes the picked
-    // file's way: uploaded whole, its outcome told and shown.
+    // A file dragged from the file manager and dropped on the tab is shown for a
+    // yes first, then goes the picked file's way: uploaded whole, its outcome told
+    // and shown.
     void droppedFileIsUploaded()
     {
         QTemporaryDir dir;
@@ -155,6 +162,15 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&_fixture->view(), &drop);
+
+        // Nothing goes up until the user says yes to what the drop would push.
+        QObject* dialog = nullptr;
+        QTRY_VERIFY((dialog = _fixture->find(QStringLiteral("confirmPushDialog"))) &&
+                    dialog->property("opened").toBool());
+        QVERIFY(_fixture->find(QStringLiteral("offeredPicture"))->property("visible").toBool());
+        QVERIFY(_api->uploadedSizes.isEmpty());
+        _fixture->click(
+            qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("confirmPushButton"))));
 
         QTRY_COMPARE(_api->uploadedSizes, QList<qsizetype>{14});
         QCOMPARE(_api->lastUpload, QByteArray("PNG-not-really"));

@@ -42,6 +42,13 @@ class TestPushState : public QObject {
         return path;
     }
 
+    // Ctrl+V, then the user's yes.
+    void pasteAndConfirm()
+    {
+        QCoro::waitFor(_state->_pasteClipboard());
+        QCoro::waitFor(_state->_confirmOffer());
+    }
+
 private slots:
     void initTestCase() { ServiceConfig::setCurrent(ServiceConfig::fromSetting("quib.test")); }
 
@@ -250,19 +257,90 @@ private slots:
         QCOMPARE(_messages->size(), 0);
     }
 
-    // Desktop hand-overs go through the same upload path and the same size rule.
+    // Desktop hand-overs go through the same upload path and the same size rule,
+    // once the user has said yes.
     void droppedLinks()
     {
         QCoro::waitFor(_state->_dropUrl(QUrl::fromLocalFile(fileOfSize(123))));
+        QCoro::waitFor(_state->_confirmOffer());
         QCOMPARE(_api->uploadedSizes, QList<qsizetype>{123});
 
         QCoro::waitFor(
             _state->_dropUrl(QUrl::fromLocalFile(fileOfSize(PushState::maxUploadBytes + 1))));
+        QCOMPARE(_state->offer(), PushState::Offer::None); // too big is refused, not offered
+        QCoro::waitFor(_state->_confirmOffer());
         QCOMPARE(_api->uploadedSizes.size(), 1);
         QCOMPARE(lastMessage(), QStringLiteral("TOO BIG. 10 MB MAX"));
 
         QCoro::waitFor(_state->_dropUrl(QUrl(QStringLiteral("https://img.test/dropped.gif"))));
+        QCoro::waitFor(_state->_confirmOffer());
         QCOMPARE(_api->submitted, QStringList{QStringLiteral("https://img.test/dropped.gif")});
+    }
+
+    // A paste or a drop only offers what it carries: nothing reaches the service
+    // until the user confirms, a cancel sends nothing at all, and a confirm sends
+    // exactly what was shown.
+    void handOversWaitForConfirmation_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<PushState::Offer>("offer");
+        QTest::addColumn<QString>("shownAddress");
+        QTest::newRow("dropped file") << "drop file" << PushState::Offer::Picture << QString();
+        QTest::newRow("dropped address")
+            << "drop address" << PushState::Offer::Address << "https://img.test/d.gif";
+        QTest::newRow("pasted image") << "paste image" << PushState::Offer::Picture << QString();
+        QTest::newRow("pasted address")
+            << "paste address" << PushState::Offer::Address << "https://img.test/p.gif";
+    }
+    void handOversWaitForConfirmation()
+    {
+        QFETCH(QString, way);
+        QFETCH(PushState::Offer, offer);
+        QFETCH(QString, shownAddress);
+        const auto handOver = [&] {
+            if (way == u"drop file") {
+                QCoro::waitFor(_state->_dropUrl(QUrl::fromLocalFile(fileOfSize(321))));
+            } else if (way == u"drop address") {
+                QCoro::waitFor(_state->_dropUrl(QUrl(shownAddress)));
+            } else if (way == u"paste image") {
+                QImage image(4, 4, QImage::Format_ARGB32);
+                image.fill(Qt::blue);
+                QGuiApplication::clipboard()->setImage(image);
+                QCoro::waitFor(_state->_pasteClipboard());
+            } else {
+                QGuiApplication::clipboard()->setText(shownAddress);
+                QCoro::waitFor(_state->_pasteClipboard());
+            }
+        };
+
+        QSignalSpy offers(_state.get(), &PushState::offerChanged);
+        handOver();
+        QCOMPARE(_state->offer(), offer);
+        QCOMPARE(_state->offeredAddress(), shownAddress);
+        QCOMPARE(_state->offeredPicture().isEmpty(), offer != PushState::Offer::Picture);
+        QCOMPARE(_state->url(), QString()); // the field is not touched by an offer
+        QVERIFY(!offers.isEmpty());
+        QVERIFY(_api->submitted.isEmpty());
+        QVERIFY(_api->uploadedSizes.isEmpty());
+        QVERIFY(!_state->busy());
+
+        _state->cancelOffer();
+        QCOMPARE(_state->offer(), PushState::Offer::None);
+        QCoro::waitFor(_state->_confirmOffer()); // a late yes has nothing left to send
+        QVERIFY(_api->submitted.isEmpty());
+        QVERIFY(_api->uploadedSizes.isEmpty());
+
+        handOver();
+        QCoro::waitFor(_state->_confirmOffer());
+        QCOMPARE(_state->offer(), PushState::Offer::None);
+        if (offer == PushState::Offer::Address) {
+            QCOMPARE(_api->submitted, QStringList{shownAddress});
+            QVERIFY(_api->uploadedSizes.isEmpty());
+        } else {
+            QVERIFY(_api->submitted.isEmpty());
+            QCOMPARE(_api->uploadedSizes.size(), 1);
+        }
+        QVERIFY(_state->pushedWithoutItem());
     }
 
     void pasteAnImage()
@@ -270,7 +348,7 @@ private slots:
         QImage image(8, 6, QImage::Format_ARGB32);
         image.fill(Qt::red);
         QGuiApplication::clipboard()->setImage(image);
-        QCoro::waitFor(_state->_pasteClipboard());
+        pasteAndConfirm();
         QCOMPARE(_api->uploadedSizes.size(), 1);
         QVERIFY(_api->lastUpload.startsWith("\x89PNG"));
         QCOMPARE(QImage::fromData(_api->lastUpload).size(), QSize(8, 6));
@@ -295,7 +373,7 @@ private slots:
         auto* data = new QMimeData;
         data->setData(QStringLiteral("image/gif"), gif);
         QGuiApplication::clipboard()->setMimeData(data);
-        QCoro::waitFor(_state->_pasteClipboard());
+        pasteAndConfirm();
         if (sent) {
             QCOMPARE(_api->uploadedSizes, QList<qsizetype>{size});
             QVERIFY(_api->lastUpload == gif);
@@ -321,7 +399,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, submitted);
         QGuiApplication::clipboard()->setText(text);
-        QCoro::waitFor(_state->_pasteClipboard());
+        pasteAndConfirm();
         QCOMPARE(_api->submitted, submitted);
         QVERIFY(_api->uploadedSizes.isEmpty());
         QCOMPARE(_state->url(), QString()); // a pushed address leaves the field empty
@@ -332,7 +410,7 @@ private slots:
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(fileOfSize(77))});
         QGuiApplication::clipboard()->setMimeData(data);
-        QCoro::waitFor(_state->_pasteClipboard());
+        pasteAndConfirm();
         QCOMPARE(_api->uploadedSizes, QList<qsizetype>{77});
     }
 };

@@ -29,6 +29,7 @@ Item {
         size: 64
         color: Theme.accent
         text: "QUIB"
+        Accessible.role: Accessible.Heading
     }
 
     Column {
@@ -41,6 +42,20 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: "Order: " + header.orderWord + ". Tap to switch."
         Accessible.onPressAction: header.switchOrder()
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                header.switchOrder()
+            }
+        }
+        HoverHandler { id: blockHover; cursorShape: Qt.PointingHandCursor }
+        FocusRing { inset: -4 }
+        Tip {
+            anchors.right: parent.right
+            text: "Switch between random and newest first"
+            shown: blockHover.hovered
+        }
 
         CaptionText {
             objectName: "positionLine"
@@ -52,6 +67,7 @@ Item {
             objectName: "orderLine"
             anchors.right: parent.right
             text: header.orderWord + " ▾"
+            color: blockHover.hovered ? Theme.white : Theme.muted
         }
         TapHandler { onTapped: header.switchOrder() }
     }

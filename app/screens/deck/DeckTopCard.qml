@@ -12,6 +12,13 @@ ItemFrame {
     borderColor: Theme.white
     fit: "contain"
     compact: false
+    // With Alt held a press is not a swipe: it drags the item out of the program.
+    DragOut {
+        item: card.item
+        pictureShown: card.imageStatus === ItemImage.Ready
+        acceptedModifiers: Qt.AltModifier
+    }
+
     // The body below reaches this file's ids, which the linter of this Qt cannot see
     // from inside a component that another file loads.
     // qmllint disable unqualified

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// What a picture's bytes are: the media type other programs know it by and the
+// file extension that goes with it. Only the four kinds the service hosts.
+struct PictureType {
+    QString mimeType;  // "image/gif", "image/webp", "image/png", "image/jpeg"
+    QString extension; // "gif", "webp", "png", "jpg"
+};
+
+// Tells the kind from the bytes themselves (a server's Content-Type or a URL's
+// extension can lie); none when the bytes are none of the four.
+std::optional<PictureType> pictureTypeOf(const QByteArray& bytes);
+
+// The pictures handed to other programs as files (a drag, a copy): one folder in
+// the user's cache, one file per item named quib-<id>.<ext>. A file already there
+// with the same bytes is reused rather than written again; after each store only
+// the most recently used files are kept, so the folder cannot grow without bound.
+class PictureFiles {
+public:
+    // `folder` empty: "shared" in the application's cache location.
+    explicit PictureFiles(QString folder = {}, int keep = 100);
+
+    QString folder() const { return _folder; }
+    static QString fileName(qint64 id, const QString& extension);
+
+    // Writes the item's picture (or reuses the file that holds these bytes) and
+    // returns its absolute path. Throws Failure when the bytes are not a picture
+    // or the file cannot be written.
+    QString store(qint64 id, const QByteArray& bytes) const;
+
+    // Removes all but the `keep` most recently used picture files.
+    void trim() const;
+
+private:
+    QString _folder;
+    int _keep;
+};

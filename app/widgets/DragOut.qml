@@ -1,0 +1,33 @@
+import QtQuick
+import Quib
+
+// Drags an item out of QUIB onto another program: a review's comment box takes the
+// Markdown, a folder or a chat the picture's file, a rich-text editor the picture.
+// Put it on the item's picture. Only a press that moves past the platform's drag
+// distance starts a drag, so a tap or a long press on the same picture still works.
+DragHandler {
+    id: handler
+    property var item
+    // Whether the picture is shown (and so in the disk cache): only then the drag
+    // carries the picture's file and shows its thumbnail.
+    property bool pictureShown: false
+    // A drop counts as a use; false keeps the stash's order, as COPY MARKDOWN does there.
+    property bool restash: true
+
+    readonly property ItemActions actions: ItemActions {
+        stash: AppScope.stash
+        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+    }
+
+    // The threshold is left at its default, the platform's drag distance.
+    target: null
+    // A finger's drag scrolls and pages; a mouse or pen drags the item out. Once past
+    // the distance the drag is this handler's: the grid or pager under it may not take it.
+    acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus
+    grabPermissions: PointerHandler.CanTakeOverFromAnything
+
+    onActiveChanged: {
+        if (active && item && item.valid)
+            actions.dragOut(item, pictureShown, restash)
+    }
+}

@@ -1,0 +1,17 @@
+import QtQuick
+import Quib
+
+// The keyboard focus mark: an accent outline drawn just inside `target`'s edge.
+// Pressables take the focus only from the keyboard (a click runs them without
+// focusing them), so the ring shows for keyboard focus and never after a click.
+Rectangle {
+    property Item target: parent
+    property real inset: 4
+    anchors.fill: parent
+    anchors.margins: inset
+    radius: 2
+    color: "transparent"
+    border.width: 2
+    border.color: Theme.accent
+    visible: !!target && target.activeFocus
+}

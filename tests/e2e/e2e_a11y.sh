@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The program as a screen reader meets it, over the accessibility bus: each tab's
+# names, roles and states, then one flow driven by the keyboard alone — push an
+# address from the PUSH tab, open the newest LOG tile and copy its Markdown.
+if [ -z "${E2E_UNDER_DBUS:-}" ]; then
+  # A private session bus: the accessibility bus and registry start on it on demand.
+  command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is missing"; exit 77; }
+  export E2E_UNDER_DBUS=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+probe="$(dirname "$0")/a11y_probe.py"
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_fail "python3-pyatspi is missing (tools/install-deps --test)"
+command -v xclip >/dev/null || e2e_fail "xclip is missing (tools/install-deps --test)"
+[ -x /usr/libexec/at-spi-bus-launcher ] || e2e_fail "at-spi2-core is missing (tools/install-deps --test)"
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_service
+start_quib
+quib_window 20 >/dev/null || e2e_fail "quib showed no window"
+wait_for_log $'^GET\t/api/list\\?page=1&per_page=30\t' 20
+window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"; } ||
+  e2e_fail "the main window is not shown"
+
+keys() {
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key --clearmodifiers "$@"
+  sleep 0.3
+}
+
+# shown: what a screen reader can perceive now (ROLE|NAME|STATES|ACTIONS|DESCRIPTION lines).
+shown() { /usr/bin/python3 "$probe" shown; }
+focused() { /usr/bin/python3 "$probe" focused; }
+
+# expect_shown NOTE PATTERN...: every pattern (grep -E, the whole line but for a
+# description left off) matches a shown node, waiting up to five seconds for the
+# screen to settle.
+expect_shown() {
+  local note="$1" pattern missing now
+  shift
+  for _ in $(seq 1 25); do
+    now="$(shown)"
+    missing=""
+    for pattern in "$@"; do
+      grep -qE -- "^($pattern)(\|[^|]*)?\$" <<<"$now" || missing+="  $pattern"$'\n'
+    done
+    [ -z "$missing" ] && return 0
+    sleep 0.2
+  done
+  echo "--- shown ($note):" >&2
+  echo "$now" >&2
+  e2e_fail "$note: nothing shown matches"$'\n'"$missing"
+}
+
+newest() {
+  curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
+    python3 -c "import json,sys; i=json.load(sys.stdin)['items'][0]; print(i['$1'])"
+}
+newest_id="$(newest id)"
+
+# What a screen reader finds on each tab. Buttons are read with their label and
+# a press action; a card or tile by its id and format; titles are headings;
+# captions static text; the selected tab reads selected; a button that does
+# nothing (CLEAR on an empty stash) is out of the Tab chain and says it is
+# unavailable.
+keys ctrl+1
+expect_shown "QUIB tab" \
+  'heading\|QUIB\|enabled\|' \
+  'push button\|Order: RANDOM\. Tap to switch\.\|enabled,focusable\|Press' \
+  'push button\|QUIB [0-9]+, (GIF|PNG|JPEG|WEBP)\|enabled,focusable\|Decrease,Increase,Press' \
+  'push button\|NOPE\|enabled,focusable\|Press' \
+  'push button\|QUIB\|enabled,focusable\|Press' \
+  'push button\|QUIB\|enabled,focusable,(focused,)?selected,checked\|Press' \
+  'push button\|LOG\|enabled,focusable\|Press'
+keys ctrl+2
+expect_shown "STASH tab" \
+  'heading\|STASH\|enabled\|' \
+  'push button\|CLEAR\|[^|]*\|Press\|Unavailable' \
+  'label\|NOTHING STASHED YET\|.*' \
+  'push button\|STASH\|enabled,focusable,(focused,)?selected,checked\|Press'
+keys ctrl+3
+expect_shown "PUSH tab" \
+  'heading\|PUSH\|enabled\|' \
+  'label\|FROM A URL\|.*' \
+  'push button\|PICK AN IMAGE\|enabled,focusable\|Press' \
+  'text\|Image address\|enabled,focusable(,focused)?,editable\|' \
+  'push button\|SUBMIT URL\|enabled,focusable\|Press'
+keys ctrl+4
+expect_shown "LOG tab" \
+  'heading\|LOG\|enabled\|' \
+  'label\|[0-9]+ IMAGES · NEWEST FIRST\|.*' \
+  "push button\|QUIB $newest_id, (GIF|PNG|JPEG|WEBP)\|enabled,focusable\|Press"
+
+# Keyboard alone: Ctrl+3, Tab to the address field, type, Enter.
+keys ctrl+3
+for _ in $(seq 1 12); do
+  grep -q '^text|Image address|' <<<"$(focused)" && break
+  keys Tab
+done
+grep -q '^text|Image address|' <<<"$(focused)" || e2e_fail "Tab never reached the address field (at: $(focused))"
+address="$SERVICE_URL/p/$newest_id"
+xdotool type --delay 20 -- "$address"
+refute_log $'^POST\t/api/submit\t' "typing alone submitted"
+keys Return
+wait_for_log $'^POST\t/api/submit\tquib-app$' 20
+expect_shown "after the push" 'alert\|PUSHED  #[0-9]+\|.*'
+for _ in $(seq 1 100); do [ "$(newest id)" != "$newest_id" ] && break; sleep 0.05; done
+pushed_id="$(newest id)"
+[ "$pushed_id" != "$newest_id" ] || e2e_fail "the submit made no new item"
+
+# Ctrl+4, F5 brings the new item in, Tab to the first tile, Enter opens it,
+# Ctrl+C copies its Markdown.
+keys ctrl+4
+keys F5
+expect_shown "LOG after F5" "push button\|QUIB $pushed_id, [^|]+\|.*"
+for _ in $(seq 1 12); do
+  grep -qE '^push button\|QUIB [0-9]+, ' <<<"$(focused)" && break
+  keys Tab
+done
+tile="$(focused)"
+grep -qE "^push button\|QUIB $pushed_id, " <<<"$tile" || e2e_fail "Tab did not reach the newest tile first (at: $tile)"
+keys Return
+expect_shown "item screen" \
+  'push button\|Back\|enabled,focusable\|Press' \
+  "push button\|Actions for QUIB $pushed_id\|enabled,focusable\|Press"
+markdown="$(newest markdown)"
+keys ctrl+c
+for _ in $(seq 1 60); do
+  [ "$(xclip -out -selection clipboard 2>/dev/null || true)" = "$markdown" ] && break
+  sleep 0.1
+done
+[ "$(xclip -out -selection clipboard 2>/dev/null || true)" = "$markdown" ] ||
+  e2e_fail "Ctrl+C did not put the Markdown on the clipboard (got: $(xclip -out -selection clipboard 2>&1))"
+
+quib_running || e2e_fail "quib exited"
+stop_quib
+echo "PASS: names, roles and states per tab; push and copy by keyboard alone"

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Getting a picture out of QUIB: COPY IMAGE on a log item puts the served bytes under
+# their own type, a PNG of the first frame and the picture's file on the X clipboard;
+# dragging a log tile onto another program's window hands it the Markdown, the file
+# and the HTML, while a click or a tiny jitter on a tile starts no drag at all.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+command -v xclip >/dev/null || e2e_fail "xclip is missing (tools/install-deps --test)"
+command -v convert >/dev/null || e2e_fail "ImageMagick is missing (tools/install-deps --test)"
+[ -x "$E2E_BUILD/bin/quib-drop-target" ] || e2e_fail "no quib-drop-target in $E2E_BUILD/bin"
+
+start_service
+# The drop target first, so its window never takes the focus from QUIB's.
+DROP_OUT="$E2E_TMP/dropped"
+"$E2E_BUILD/bin/quib-drop-target" "$DROP_OUT" >"$E2E_TMP/drop-target.log" 2>&1 &
+E2E_PIDS+=($!)
+DROP_PID=$!
+for _ in $(seq 1 100); do
+  drop_window="$(xdotool search --onlyvisible --pid "$DROP_PID" 2>/dev/null | head -n 1 || true)"
+  [ -n "$drop_window" ] && break
+  sleep 0.05
+done
+[ -n "$drop_window" ] || e2e_fail "the drop target showed no window"
+# The program logs each drag it starts and how it ended.
+export QT_LOGGING_RULES="quib.state.debug=true"
+start_quib
+quib_window 20 >/dev/null || e2e_fail "quib showed no window"
+
+# main_window: the program's largest visible window (the tray icon is one too).
+main_window() {
+  local w best="" area=0 a
+  for w in $(xdotool search --onlyvisible --pid "$QUIB_PID" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    a=$((WIDTH * HEIGHT))
+    if [ "$a" -gt "$area" ]; then area=$a; best=$w; fi
+  done
+  [ "$area" -gt 10000 ] && echo "$best"
+}
+window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"; } ||
+  e2e_fail "the main window is not shown"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
+# The drop target beside QUIB's window, on the wider side of the screen.
+if [ "$WIN_X" -gt 400 ]; then xdotool windowmove "$drop_window" 60 200; else
+  xdotool windowmove "$drop_window" $((WIN_X + WIN_W + 60)) 200; fi
+
+# The LOG tab: last of four in the bar's centred row at the bottom of the window.
+row=$((WIN_W - 40 < 480 ? WIN_W - 40 : 480))
+xdotool mousemove --window "$window" $(((WIN_W - row) / 2 + row * 7 / 8)) $((WIN_H - 36)) click 1
+
+# The newest item is the log's first tile, top left; wait until its picture is shown.
+first="$(curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
+  python3 -c 'import json,sys; i=json.load(sys.stdin)["items"][0]; print(i["id"], i["image_url"], i["markdown"])')"
+read -r id image_url markdown <<<"$first"
+image_path="${image_url#"$SERVICE_URL"}"
+wait_for_log $'^GET\t'"$image_path"$'\t' 20
+sleep 1
+TILE_X=$((WIN_X + 60)) TILE_Y=$((WIN_Y + 160))
+curl -sf -A e2e-script "$image_url" -o "$E2E_TMP/served" || e2e_fail "no picture behind #$id"
+
+drags_started() { grep -c "dragging out #$id" "$E2E_TMP/quib.log" || true; }
+
+# 1. A press that moves a few pixels, and a plain click, start no drag (each opens
+# the item screen, closed again with Escape).
+xdotool mousemove "$TILE_X" "$TILE_Y" mousedown 1 mousemove $((TILE_X + 2)) $((TILE_Y + 2)) \
+  mousemove $((TILE_X + 3)) $((TILE_Y + 1)) mouseup 1
+sleep 0.8
+screenshot after-jitter
+xdotool key Escape
+sleep 0.6
+xdotool mousemove "$TILE_X" "$TILE_Y" click 1
+sleep 0.8
+xdotool key Escape
+sleep 0.6
+[ "$(drags_started)" -eq 0 ] || e2e_fail "a click or a jitter on a tile started a drag"
+[ ! -e "$DROP_OUT/entered" ] || e2e_fail "something reached the drop target without a drag"
+
+# 2. A real drag onto the drop target, in steps as a hand moves.
+eval "$(xdotool getwindowgeometry --shell "$drop_window")"
+DROP_X=$((X + WIDTH / 2)) DROP_Y=$((Y + HEIGHT / 2))
+xdotool mousemove "$TILE_X" "$TILE_Y" mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10 11 12; do
+  xdotool mousemove $((TILE_X + (DROP_X - TILE_X) * step / 12)) $((TILE_Y + (DROP_Y - TILE_Y) * step / 12))
+  sleep 0.1
+done
+sleep 0.5
+xdotool mouseup 1
+for _ in $(seq 1 100); do [ -e "$DROP_OUT/dropped" ] && break; sleep 0.05; done
+[ -e "$DROP_OUT/dropped" ] || { screenshot drag; e2e_fail "nothing was dropped on the target"; }
+[ "$(drags_started)" -eq 1 ] || e2e_fail "the drag was not logged as started once"
+[ "$(cat "$DROP_OUT/text")" = "$markdown" ] ||
+  e2e_fail "the drop's text is '$(cat "$DROP_OUT/text")', not the Markdown '$markdown'"
+grep -qF "<img src=\"$image_url\" alt=\"QUIB #$id\">" "$DROP_OUT/html" ||
+  e2e_fail "the drop's HTML is '$(cat "$DROP_OUT/html")'"
+dropped_file="$(head -n 1 "$DROP_OUT/files")"
+case "$(basename "$dropped_file")" in quib-"$id".*) ;; *) e2e_fail "the dropped file is '$dropped_file'" ;; esac
+cmp -s "$dropped_file" "$E2E_TMP/served" || e2e_fail "the dropped file is not the served picture"
+for _ in $(seq 1 60); do grep -q "drag of #$id taken" "$E2E_TMP/quib.log" && break; sleep 0.05; done
+grep -q "drag of #$id taken" "$E2E_TMP/quib.log" || e2e_fail "the program did not see its drag taken"
+for _ in $(seq 1 60); do stash_has_id "$id" && break; sleep 0.05; done
+stash_has_id "$id" || e2e_fail "the dropped item was not stashed"
+
+# 3. COPY IMAGE from the tile's sheet (a long press), the third of six rows.
+xdotool mousemove "$TILE_X" "$TILE_Y" mousedown 1
+sleep 1.2
+xdotool mouseup 1
+sleep 0.6
+xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H - 22 - 52 * 3 - 26)) click 1
+type="$(python3 - "$E2E_TMP/served" <<'PY'
+import sys
+b = open(sys.argv[1], "rb").read()
+print("image/gif" if b[:4] == b"GIF8" else "image/webp" if b[8:12] == b"WEBP"
+      else "image/png" if b[:4] == b"\x89PNG" else "image/jpeg")
+PY
+)"
+targets=""
+for _ in $(seq 1 100); do
+  targets="$(xclip -selection clipboard -t TARGETS -o 2>/dev/null || true)"
+  grep -qx "$type" <<<"$targets" && break
+  sleep 0.05
+done
+grep -qx "$type" <<<"$targets" || { screenshot copy; e2e_fail "the clipboard offers no $type: $targets"; }
+xclip -selection clipboard -t "$type" -o >"$E2E_TMP/copied" || e2e_fail "the clipboard gave no $type"
+cmp -s "$E2E_TMP/copied" "$E2E_TMP/served" || e2e_fail "the copied $type is not the served picture"
+xclip -selection clipboard -t image/png -o >"$E2E_TMP/copied.png" || e2e_fail "the clipboard gave no PNG"
+identify "png:$E2E_TMP/copied.png" >/dev/null 2>&1 || e2e_fail "the copied PNG does not decode"
+uri="$(xclip -selection clipboard -t text/uri-list -o | tr -d '\r' | head -n 1)"
+copied_file="$(python3 -c 'import sys, urllib.parse as u; print(u.unquote(u.urlparse(sys.argv[1]).path))' "$uri")"
+cmp -s "$copied_file" "$E2E_TMP/served" || e2e_fail "the copied file '$copied_file' is not the served picture"
+
+quib_running || e2e_fail "quib exited"
+stop_quib
+echo "PASS: drag carried Markdown, HTML and file; COPY IMAGE offered $type, PNG and file; no drag from a click"
