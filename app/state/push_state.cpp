@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "service_config.h"
 #include "state/user_failure.h"
+#include "util/logging.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -95,15 +96,28 @@ QCoro::Task<void> PushState::_pickAndUpload()
     co_await self->_uploadPath(*path);
 }
 
+namespace {
+// A read or encode that fails in a way nobody planned for ends like an unreadable
+// file, but leaves a line in the log instead of vanishing.
+QCoro::Task<PushFile> settled(QCoro::Task<PushFile> work)
+{
+    PushFile failed;
+    try {
+        co_return co_await std::move(work);
+    } catch (const std::exception& e) {
+        qCWarning(lcState) << "push: reading the picture failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcState) << "push: reading the picture failed";
+    }
+    failed.status = PushFile::Status::failed;
+    co_return failed;
+}
+} // namespace
+
 QCoro::Task<void> PushState::_uploadPath(QString path)
 {
     QPointer<PushState> self(this);
-    PushFile file;
-    try {
-        file = co_await readPushFile(path, maxUploadBytes);
-    } catch (...) {
-        co_return;
-    }
+    PushFile file = co_await settled(readPushFile(path, maxUploadBytes));
     if (!self) co_return;
     co_await self->_uploadRead(std::move(file));
 }
@@ -111,12 +125,7 @@ QCoro::Task<void> PushState::_uploadPath(QString path)
 QCoro::Task<void> PushState::_offerPath(QString path)
 {
     QPointer<PushState> self(this);
-    PushFile file;
-    try {
-        file = co_await readPushFile(path, maxUploadBytes);
-    } catch (...) {
-        co_return;
-    }
+    PushFile file = co_await settled(readPushFile(path, maxUploadBytes));
     if (!self) co_return;
     self->_offerRead(std::move(file));
 }
@@ -124,12 +133,7 @@ QCoro::Task<void> PushState::_offerPath(QString path)
 QCoro::Task<void> PushState::_offerImage(QImage image)
 {
     QPointer<PushState> self(this);
-    PushFile file;
-    try {
-        file = co_await encodePushPng(image, maxUploadBytes);
-    } catch (...) {
-        co_return;
-    }
+    PushFile file = co_await settled(encodePushPng(image, maxUploadBytes));
     if (!self) co_return;
     self->_offerRead(std::move(file));
 }

@@ -8,16 +8,6 @@ start_service
 start_quib
 quib_window 20 >/dev/null || e2e_fail "quib showed no window"
 
-# deck_window: the program's largest visible window (the tray icon is one too).
-deck_window() {
-  local w best="" area=0 a
-  for w in $(xdotool search --onlyvisible --pid "$QUIB_PID" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    a=$((WIDTH * HEIGHT))
-    if [ "$a" -gt "$area" ]; then area=$a; best=$w; fi
-  done
-  [ "$area" -gt 10000 ] && echo "$best"
-}
 # The deck asks for random cards; the first picture fetched is the top card's.
 wait_for_log $'^GET\t/api/bot\t' 20
 wait_for_log $'^GET\t/p/[0-9]+' 20
@@ -25,7 +15,7 @@ sleep 1
 top="$(grep -E $'^GET\t/p/[0-9]+' "$REQUEST_LOG" | head -n 1 | sed -E 's#^GET\t/p/([0-9]+).*#\1#')"
 [ -n "$top" ] || e2e_fail "no top card picture was fetched"
 
-window="$(deck_window)" || { click_tray_icon 1; sleep 1; window="$(deck_window)"; } ||
+window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"; } ||
   e2e_fail "the deck window is not shown"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # A point inside the card area, well clear of the header and of the buttons.
@@ -35,7 +25,7 @@ cy=$((HEIGHT / 3))
 # drag_card DX: press on the card, move in steps, let go after a short pause.
 drag_card() {
   local dx="$1" step
-  window="$(deck_window)" || e2e_fail "the deck window is not shown"
+  window="$(main_window)" || e2e_fail "the deck window is not shown"
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
   eval "$(xdotool getwindowgeometry --shell "$window")"
   local ax=$((X + cx)) ay=$((Y + cy))

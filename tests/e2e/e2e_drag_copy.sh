@@ -26,16 +26,6 @@ export QT_LOGGING_RULES="quib.state.debug=true"
 start_quib
 quib_window 20 >/dev/null || e2e_fail "quib showed no window"
 
-# main_window: the program's largest visible window (the tray icon is one too).
-main_window() {
-  local w best="" area=0 a
-  for w in $(xdotool search --onlyvisible --pid "$QUIB_PID" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    a=$((WIDTH * HEIGHT))
-    if [ "$a" -gt "$area" ]; then area=$a; best=$w; fi
-  done
-  [ "$area" -gt 10000 ] && echo "$best"
-}
 window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"; } ||
   e2e_fail "the main window is not shown"
 eval "$(xdotool getwindowgeometry --shell "$window")"
