@@ -2,12 +2,8 @@
 # The program as a screen reader meets it, over the accessibility bus: each tab's
 # names, roles and states, then one flow driven by the keyboard alone — push an
 # address from the PUSH tab, open the newest LOG tile and copy its Markdown.
-if [ -z "${E2E_UNDER_DBUS:-}" ]; then
-  # A private session bus: the accessibility bus and registry start on it on demand.
-  command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is missing"; exit 77; }
-  export E2E_UNDER_DBUS=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
+# e2e_init gives the script a private session bus; the accessibility bus and
+# registry start on it on demand.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 

@@ -5,11 +5,6 @@
 # the installed program then starts, shows its tray item with the icon by its
 # theme name under a StatusNotifierItem panel, and quits from its menu.
 source "$(dirname "$0")/lib.sh"
-if [ -z "${E2E_UNDER_DBUS:-}" ]; then
-  command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session is missing (tools/install-deps --test)"; exit 1; }
-  export E2E_UNDER_DBUS=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
 e2e_init "$@"
 source "$(dirname "$0")/sni_lib.sh"
 for tool in desktop-file-validate appstreamcli identify; do

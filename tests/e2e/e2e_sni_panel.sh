@@ -6,11 +6,6 @@
 # and drops it by the pointer (the panel gives no icon geometry), ContextMenu
 # shows the menu without touching the window, and the menu's entries work.
 source "$(dirname "$0")/lib.sh"
-if [ -z "${E2E_UNDER_DBUS:-}" ]; then
-  command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session is missing (tools/install-deps --test)"; exit 1; }
-  export E2E_UNDER_DBUS=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
 e2e_init "$@"
 source "$(dirname "$0")/sni_lib.sh"
 
