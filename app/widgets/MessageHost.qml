@@ -12,6 +12,9 @@ Item {
     readonly property bool showing: text !== ""
 
     function show(text, error) {
+        // Hidden for a moment first: a message that replaces the shown one appears
+        // anew, and a screen reader speaks each notification as it appears.
+        host.text = ""
         host.text = text
         host.error = !!error
         timer.restart()
@@ -33,13 +36,16 @@ Item {
         border.width: Theme.message.borderWidth
         border.color: host.error ? Theme.failure : Theme.message.borderColor
 
-        // An alert, so that screen readers speak each message as it appears.
-        Accessible.role: Accessible.AlertMessage
+        // A notification: screen readers speak one as it appears, wherever the
+        // keyboard focus is (an alert that is not a window of its own goes unsaid).
+        Accessible.role: Accessible.Notification
         Accessible.name: host.text
 
         Text {
             id: label
             objectName: "messageText"
+            // The notification's name says it.
+            Accessible.ignored: true
             x: 16
             width: parent.width - 32
             anchors.verticalCenter: parent.verticalCenter
