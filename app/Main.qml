@@ -70,9 +70,10 @@ Item {
     property int _popupsOpen: 0
     // The keyboard focus goes to the chosen tab, so a screen reader says where the
     // user now is (the screen that had the focus may just have been hidden).
+    // The focus moves before the choice, so the tab is met already chosen.
     function chooseTab(tab) {
-        root.app.tab = tab
         tabBar.focusTab(tab)
+        root.app.tab = tab
     }
     Shortcut { sequence: "Ctrl+1"; enabled: root._tabKeys; onActivated: root.chooseTab(0) }
     Shortcut { sequence: "Ctrl+2"; enabled: root._tabKeys; onActivated: root.chooseTab(1) }

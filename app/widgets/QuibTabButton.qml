@@ -10,10 +10,10 @@ Item {
     property var action: null
     implicitHeight: 48
 
-    // A page tab that says whether it is the chosen one. Orca 43 voices neither a
-    // page tab's selected state nor a change of name; it does voice the description
-    // and, on a change of the checked state, the focused tab again. So the chosen
-    // tab is selected and checked, and its description says so.
+    // A page tab that says whether it is the chosen one. Orca 43 does not voice a
+    // page tab's selected state, but reads its description when the tab gets the
+    // focus, and reads the focused tab again when its checked state changes (Enter).
+    // So the chosen tab is selected and checked, and its description says so.
     Accessible.role: Accessible.PageTab
     Accessible.name: label
     Accessible.description: selected ? "selected" : ""
