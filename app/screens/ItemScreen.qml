@@ -6,7 +6,7 @@ import Quib
 // Pushed over the whole window by the root when the navigator asks for it; closed by
 // its back button, by itself when the feed runs empty, or after a drop when its
 // opener asked for that (`closeOnDrop`). It asks to be closed with done().
-Item {
+FocusScope {
     id: screen
     objectName: "itemScreen"
 

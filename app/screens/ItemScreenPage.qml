@@ -9,9 +9,10 @@ Item {
     property var item
     property string counter
     property bool restash: true
-    // Only the page on show takes part in the Tab chain; its neighbours the pager
-    // keeps ready are out of sight.
+    // Only the page on show takes part in the Tab chain and input; its neighbours
+    // the pager keeps ready are out of sight.
     property bool current: true
+    enabled: current
     signal back()
     signal openActions()
 
@@ -42,7 +43,7 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: "Back"
                 Accessible.onPressAction: page.back()
-                activeFocusOnTab: page.current
+                activeFocusOnTab: true
                 Keys.onPressed: (event) => {
                     if (Keyboard.activates(event)) {
                         event.accepted = true
@@ -126,11 +127,14 @@ Item {
             }
             // qmllint enable unqualified
             Accessible.role: Accessible.Button
+            // Read from the item's own properties: a page whose row has just gone may
+            // still be asked for its name, and must not hand its item to C++.
             Accessible.name: page.item && page.item.valid
-                             ? "QUIB " + page.item.idText + ", " + ItemText.tileLabel(page.item) + ", "
-                               + page.counter + ". Actions" : ""
+                             ? "QUIB " + page.item.idText
+                               + (page.item.formatLabel ? ", " + page.item.formatLabel : "")
+                               + ", " + page.counter + ". Actions" : ""
             Accessible.onPressAction: page.openActions()
-            activeFocusOnTab: page.current
+            activeFocusOnTab: true
             Keys.onPressed: (event) => {
                 if (Keyboard.activates(event)) {
                     event.accepted = true

@@ -80,6 +80,11 @@ T.Dialog {
         function onChanged() { sheet._refresh() }
     }
 
+    // The controls' templates leave a dialog's size to the style: as tall as its rows.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
     x: 0
     y: parent ? parent.height - height : 0
     width: parent ? parent.width : 0

@@ -138,6 +138,9 @@ private slots:
         QTest::qWait(0);
         this->key(key, Qt::ControlModifier);
         QCOMPARE(_fixture->app().tab(), to);
+        // The keyboard focus goes to the chosen tab, where a screen reader reads it.
+        const QStringList tabs = {"tabQUIB", "tabSTASH", "tabPUSH", "tabLOG"};
+        QCOMPARE(focusedName(window()), tabs[to]);
     }
 
     // From a focused stash tile: arrows move between tiles, Enter opens the item,
