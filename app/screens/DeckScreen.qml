@@ -97,8 +97,7 @@ Item {
                     // For a screen reader: pressing keeps the card (as QUIB does),
                     // increase keeps and decrease skips it (as the arrow keys do).
                     Accessible.role: Accessible.Button
-                    Accessible.name: screen._topItem
-                                     ? "QUIB " + screen._topItem.idText + ", " + ItemText.tileLabel(screen._topItem) : ""
+                    Accessible.name: screen._topItem ? ItemText.spokenName(screen._topItem) : ""
                     Accessible.description: "Press to stash it, decrease to skip it"
                     Accessible.onPressAction: screen.quib()
                     Accessible.onIncreaseAction: screen.quib()

@@ -195,6 +195,47 @@ private slots:
         QCOMPARE(tileText, tile);
     }
 
+    // What a screen reader says for a tile or the top card: the parts that exist, with
+    // no separator left dangling when the label or the age is missing.
+    void spokenNames_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("format") << "https://img.test/a.gif"
+                                << "2024-03-07T10:00:00Z"
+                                << ""
+                                << "QUIB 7, GIF";
+        QTest::newRow("date only") << "https://img.test/a"
+                                   << "2024-03-07T10:00:00Z"
+                                   << ""
+                                   << "QUIB 7, MAR 7";
+        QTest::newRow("neither") << "https://img.test/a"
+                                 << ""
+                                 << ""
+                                 << "QUIB 7";
+        QTest::newRow("neither, with an age") << "https://img.test/a"
+                                              << ""
+                                              << "copied NOW"
+                                              << "QUIB 7, copied NOW";
+        QTest::newRow("format and an age") << "https://img.test/a.webp"
+                                           << ""
+                                           << "copied 2 MIN AGO"
+                                           << "QUIB 7, WEBP, copied 2 MIN AGO";
+    }
+    void spokenNames()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, created);
+        QFETCH(QString, more);
+        QFETCH(QString, spoken);
+        QJsonObject json{{"id", 7}, {"url", url}};
+        if (!created.isEmpty()) json.insert("created_at", created);
+        const Item item = Item::fromJson(json, QStringLiteral("https://quib.test"));
+        QCOMPARE(ItemText::spokenName(item, more), spoken);
+    }
+
     // The next page is asked for once the shown item is the third-last loaded or any
     // later one, and never when the feed says nothing more will come.
     void asksForMoreFromTheThirdLastItem_data()
