@@ -4,6 +4,7 @@
 #include "api/reply_decoding.h"
 #include "records/failure.h"
 #include "records/json_fields.h"
+#include "util/logging.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -15,7 +16,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
-#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
@@ -89,13 +89,13 @@ QCoro::Task<ItemPage> QuibApi::list(int page, int perPage)
     const QJsonValue items = object.value(u"items"_s);
     if (!items.isArray()) throw TypeFailure(u"\"items\" is not a list"_s);
     ItemPage result;
-    // A page holds what was asked for; whatever a service sends beyond that is not
-    // even looked at.
+    // Every item of the page is kept, however many were asked for: a service that
+    // pages by a size of its own would otherwise lose the rest of each page for good
+    // (the next page starts after them). The reply cap bounds the count; the log
+    // keeps out an item it already holds.
     const QJsonArray array = items.toArray();
-    const qsizetype wanted = std::min<qsizetype>(array.size(), std::max(perPage, 0));
-    result.items.reserve(wanted);
-    for (qsizetype i = 0; i < wanted; ++i) {
-        const QJsonValue value = array.at(i);
+    result.items.reserve(array.size());
+    for (const QJsonValue& value : array) {
         if (!value.isObject()) throw TypeFailure(u"an entry of \"items\" is not an object"_s);
         result.items.append(Item::fromJson(value.toObject(), _baseUrl));
     }
@@ -268,6 +268,7 @@ QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout
     if (!guarded) throw NetworkFailure(u"Client closed"_s);
     if (!finished) {
         // Abandon it: whatever arrives later is dropped with the reply.
+        qCDebug(lcApi).noquote() << guarded->url().toDisplayString() << "timed out";
         guarded->abort();
         throw TimeoutFailure(what);
     }
@@ -280,8 +281,11 @@ QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout
     if (ReplyDecoding::isTransportError(guarded->error()) || !status.isValid()) {
         if (_closed && guarded->error() == QNetworkReply::OperationCanceledError)
             throw NetworkFailure(u"Client closed"_s);
+        qCDebug(lcApi).noquote() << guarded->url().toDisplayString()
+                                 << "failed:" << guarded->errorString();
         throw NetworkFailure(ReplyDecoding::transportErrorText(*guarded));
     }
+    qCDebug(lcApi).noquote() << guarded->url().toDisplayString() << "answered" << status.toInt();
     co_return ReplyDecoding::decode(status.toInt(), guarded->readAll());
 }
 

@@ -576,9 +576,9 @@ private slots:
         QVERIFY(sent < most);
     }
 
-    // Only the page size asked for is taken from a listing; what follows is not read,
-    // not even checked.
-    void pageTakesNoMoreThanAskedFor_data()
+    // A page keeps every item the service sent, more than asked for too: the next
+    // page starts after them, so an item left out here would never be shown.
+    void pageKeepsEverythingSent_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("perPage");
@@ -588,14 +588,12 @@ private slots:
         for (int id = 1; id <= 100000; ++id)
             many += (id > 1 ? ",{\"id\":" : "{\"id\":") + QByteArray::number(id) + '}';
         many += "]}";
-        QTest::newRow("100,000 items for 30") << many << 30 << 30 << true;
-        QTest::newRow("bad entries after the page")
-            << j("{'items': [{'id': 1}, {'id': 2}, 5, {'url': 'no id'}]}") << 2 << 2 << true;
+        QTest::newRow("100,000 items for 30") << many << 30 << 100000 << true;
         QTest::newRow("has_more still read")
-            << j("{'items': [{'id': 1}, {'id': 2}, {'id': 3}], 'has_more': false}") << 2 << 2
+            << j("{'items': [{'id': 1}, {'id': 2}, {'id': 3}], 'has_more': false}") << 2 << 3
             << false;
     }
-    void pageTakesNoMoreThanAskedFor()
+    void pageKeepsEverythingSent()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, perPage);
