@@ -30,7 +30,15 @@ QMimeData* copyData(const QByteArray& bytes, const PictureType& type, const QIma
     // served, animation and all; the bitmap is converted only on request.
     data->setData(type.mimeType, bytes);
     if (!frame.isNull()) data->setImageData(frame);
-    if (!file.isEmpty()) data->setUrls({QUrl::fromLocalFile(file)});
+    if (!file.isEmpty()) {
+        // The file goes to the file managers under their own clipboard forms (GNOME's
+        // and its kin's, KDE's), never as text/uri-list: Qt's X11 clipboard answers
+        // every text request with a uri-list, so a paste into a text field would
+        // insert a path of this machine. A copied picture carries no text at all.
+        const QByteArray uri = QUrl::fromLocalFile(file).toEncoded();
+        data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + uri);
+        data->setData(QStringLiteral("application/x-kde4-urilist"), uri + "\r\n");
+    }
     return data;
 }
 
