@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 #include "records/failure.h"
 #include "records/web_address.h"
-#include "service_config.h"
 #include "state/picture_files.h"
 #include "state/picture_source.h"
 #include "state/stash_store.h"
@@ -194,14 +193,27 @@ QCoro::Task<void> ItemActions::shareTask(Item item)
 
 QCoro::Task<bool> ItemActions::openTask(Item item)
 {
+    QPointer<ItemActions> self(this);
     QPointer<UrlOpener> opener = Platform::urlOpener();
     // The page address comes from a reply anyone can post to, and the desktop's
-    // opener starts programs for file: and other schemes: only the service's own
-    // web pages go there.
+    // opener starts programs for file: and other schemes: only web pages go there,
+    // on whatever host the service put them (COPY URL and SHARE hand out the same).
     const QUrl url = WebAddress::parse(item.pageUrl());
-    if (!opener || !WebAddress::isServicePage(url, ServiceConfig::current().host()))
-        co_return false;
-    co_return co_await opener->open(url);
+    bool opened = false;
+    if (opener && WebAddress::isWeb(url)) {
+        try {
+            opened = co_await opener->open(url);
+        } catch (const std::exception& failure) {
+            qCWarning(lcState).noquote() << "opening" << url.toDisplayString()
+                                         << "failed:" << QString::fromUtf8(failure.what());
+        }
+    } else {
+        qCDebug(lcState).noquote() << "not opening the page address" << item.pageUrl();
+    }
+    // A tap that opens nothing says so.
+    if (!opened && self)
+        emit self->message(Navigator::itemMessage(QStringLiteral("COULD NOT OPEN"), item), true);
+    co_return opened;
 }
 
 QCoro::Task<bool> ItemActions::stashTask(Item item)

@@ -14,8 +14,9 @@
 // that offers these makes one ItemActions of its own and shows its `message`s; the
 // object dies with the view, so every step after a wait that needs the view (a stash
 // record, a message) is skipped once the view is gone. Failures of the clipboard, the
-// store, the share service or the URL opener end the action silently; a picture that
-// cannot be fetched is the user's to know, and shows as a failure message.
+// store or the share service end the action silently; a picture that cannot be
+// fetched, and a page that does not open, are the user's to know, and show as a
+// failure message.
 class ItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -51,7 +52,7 @@ public:
     QCoro::Task<void> copyUrlTask(Item item);
     QCoro::Task<void> copyImageTask(Item item, bool stash);
     static QCoro::Task<void> shareTask(Item item);
-    static QCoro::Task<bool> openTask(Item item);
+    QCoro::Task<bool> openTask(Item item);
     QCoro::Task<bool> stashTask(Item item);
     QCoro::Task<bool> dropTask(Item item);
 

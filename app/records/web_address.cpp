@@ -23,9 +23,4 @@ bool isServiceHost(const QString& host, const QString& serviceHost)
            host.compare(QStringLiteral("www.") + serviceHost, Qt::CaseInsensitive) == 0;
 }
 
-bool isServicePage(const QUrl& url, const QString& serviceHost)
-{
-    return isWeb(url) && isServiceHost(url.host(QUrl::FullyDecoded), serviceHost);
-}
-
 } // namespace WebAddress

@@ -19,8 +19,4 @@ bool isWeb(const QUrl& url);
 // The service host itself or "www." followed by it, in any letter case.
 bool isServiceHost(const QString& host, const QString& serviceHost);
 
-// A web address on the service host: the only kind of page QUIB hands to the
-// desktop's opener.
-bool isServicePage(const QUrl& url, const QString& serviceHost);
-
 } // namespace WebAddress

@@ -18,6 +18,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -203,49 +204,57 @@ private slots:
     }
 
     // A page address comes from the service's reply; the desktop's opener would start
-    // a program for a file: address, so only web pages on the service host reach it.
-    void openHandsOnlyServicePagesToTheOpener_data()
+    // a program for a file: address, so only web pages reach it, on any host. A tap
+    // that opens nothing (refused, or no program took it) says so.
+    void openHandsOnlyWebPagesToTheOpener_data()
     {
         QTest::addColumn<QString>("pageUrl");
-        QTest::addColumn<QString>("opened"); // empty: nothing opened
-        QTest::newRow("https") << "https://quib.test/i/7"
-                               << "https://quib.test/i/7";
-        QTest::newRow("http, www") << "http://www.quib.test/i/7"
-                                   << "http://www.quib.test/i/7";
-        QTest::newRow("capital host") << "https://QUIB.TEST/i/7"
-                                      << "https://quib.test/i/7";
-        QTest::newRow("a bar and a blank in the query") << "https://quib.test/i/7?a|b c"
-                                                        << "https://quib.test/i/7?a%7Cb%20c";
-        QTest::newRow("file") << "file:///tmp/evil.desktop"
-                              << "";
-        QTest::newRow("file on the service host") << "file://quib.test/tmp/evil.desktop"
-                                                  << "";
-        QTest::newRow("javascript") << "javascript:alert(1)"
-                                    << "";
-        QTest::newRow("own scheme") << "quib://quib.test/i/7"
-                                    << "";
-        QTest::newRow("ftp") << "ftp://quib.test/i/7"
-                             << "";
-        QTest::newRow("other host") << "https://evil.test/i/7"
-                                    << "";
-        QTest::newRow("service host as a prefix") << "https://quib.test.evil.test/i/7"
-                                                  << "";
-        QTest::newRow("service host as user") << "https://quib.test@evil.test/i/7"
-                                              << "";
-        QTest::newRow("relative") << "/i/7"
-                                  << "";
-        QTest::newRow("empty") << ""
-                               << "";
+        QTest::addColumn<bool>("openerTakesIt");
+        QTest::addColumn<QString>("opened"); // empty: nothing handed to the opener
+        QTest::addColumn<bool>("failureShown");
+        QTest::newRow("https") << "https://quib.test/i/7" << true << "https://quib.test/i/7"
+                               << false;
+        QTest::newRow("http, www")
+            << "http://www.quib.test/i/7" << true << "http://www.quib.test/i/7" << false;
+        QTest::newRow("capital host")
+            << "https://QUIB.TEST/i/7" << true << "https://quib.test/i/7" << false;
+        QTest::newRow("a bar and a blank in the query")
+            << "https://quib.test/i/7?a|b c" << true << "https://quib.test/i/7?a%7Cb%20c" << false;
+        QTest::newRow("other host")
+            << "https://pages.example/quib/7" << true << "https://pages.example/quib/7" << false;
+        QTest::newRow("service host as a prefix") << "https://quib.test.other.test/i/7" << true
+                                                  << "https://quib.test.other.test/i/7" << false;
+        QTest::newRow("no program takes it")
+            << "https://quib.test/i/7" << false << "https://quib.test/i/7" << true;
+        QTest::newRow("file") << "file:///tmp/evil.desktop" << true << "" << true;
+        QTest::newRow("file on the service host")
+            << "file://quib.test/tmp/evil.desktop" << true << "" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << true << "" << true;
+        QTest::newRow("own scheme") << "quib://quib.test/i/7" << true << "" << true;
+        QTest::newRow("ftp") << "ftp://quib.test/i/7" << true << "" << true;
+        QTest::newRow("web scheme without a host") << "https:/i/7" << true << "" << true;
+        QTest::newRow("relative") << "/i/7" << true << "" << true;
+        QTest::newRow("empty") << "" << true << "" << true;
     }
-    void openHandsOnlyServicePagesToTheOpener()
+    void openHandsOnlyWebPagesToTheOpener()
     {
         QFETCH(QString, pageUrl);
+        QFETCH(bool, openerTakesIt);
         QFETCH(QString, opened);
+        QFETCH(bool, failureShown);
+        _fixture->platform().opener.answer = openerTakesIt;
         const Item item(7, {}, {}, pageUrl, {}, std::nullopt);
-        const bool answer = QCoro::waitFor(ItemActions::openTask(item));
-        QCOMPARE(answer, !opened.isEmpty());
+        ItemActions actions;
+        QSignalSpy messages(&actions, &ItemActions::message);
+        const bool answer = QCoro::waitFor(actions.openTask(item));
+        QCOMPARE(answer, !failureShown);
         const QList<QUrl> expected = opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)};
         QCOMPARE(_fixture->platform().opener.opened, expected);
+        QCOMPARE(messages.size(), failureShown ? 1 : 0);
+        if (failureShown) {
+            QCOMPARE(messages.first().at(0).toString(), QStringLiteral("COULD NOT OPEN  #7"));
+            QVERIFY(messages.first().at(1).toBool());
+        }
     }
 
     void lastRowFollowsTheStoreWhileOpen()
@@ -338,8 +347,17 @@ private slots:
         QCOMPARE(copied->data(mimeType), served);
         const QImage frame = qvariant_cast<QImage>(copied->imageData());
         QCOMPARE(frame.size(), format == "GIF" ? QSize(1, 1) : QSize(6, 4));
-        QCOMPARE(copied->urls().size(), 1);
-        const QString file = copied->urls().constFirst().toLocalFile();
+        // No text of any kind: a paste into a text field takes nothing from it. The
+        // file goes to file managers under their own forms.
+        for (const QString& form : copied->formats())
+            QVERIFY2(!form.startsWith(QLatin1String("text/")), qPrintable(form));
+        QVERIFY(!copied->hasText());
+        QVERIFY(!copied->hasUrls());
+        const QList<QByteArray> gnome = copied->data("x-special/gnome-copied-files").split('\n');
+        QCOMPARE(gnome.size(), 2);
+        QCOMPARE(gnome.first(), QByteArray("copy"));
+        QCOMPARE(copied->data("application/x-kde4-urilist"), gnome.last() + "\r\n");
+        const QString file = QUrl::fromEncoded(gnome.last()).toLocalFile();
         QCOMPARE(QFileInfo(file).fileName(), fileName);
         QCOMPARE(QFileInfo(file).absolutePath(),
                  QDir(_cache.path()).absoluteFilePath("quib/quib/shared"));
