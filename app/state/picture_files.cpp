@@ -1,6 +1,7 @@
 #include "state/picture_files.h"
 
 #include "records/failure.h"
+#include "util/cache_folder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,8 +25,7 @@ std::optional<PictureType> pictureTypeOf(const QByteArray& bytes)
 }
 
 PictureFiles::PictureFiles(QString folder, int keep)
-    : _folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                     QStringLiteral("/shared")
+    : _folder(folder.isEmpty() ? CacheFolder::path() + QStringLiteral("/shared")
                                : std::move(folder)),
       _keep(std::max(1, keep))
 {
