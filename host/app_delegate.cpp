@@ -2,6 +2,7 @@
 
 #include "app_identity.h"
 #include "status_icon.h"
+#include "util/logging.h"
 #include "util/startup_trace.h"
 #include "window_placement.h"
 
@@ -9,13 +10,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeySequence>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
 #include <QtDebug>
-
-Q_LOGGING_CATEGORY(lcTray, "quib.tray")
 
 AppDelegate::AppDelegate(QWindow* window, LinkSink links, QObject* parent, int reclickGuardMs)
     : QObject(parent), _window(window), _links(std::move(links)), _reclickGuardMs(reclickGuardMs)
@@ -104,7 +102,7 @@ void AppDelegate::refreshStartAtLogin()
 void AppDelegate::_setStartAtLogin(bool enabled)
 {
     if (!_autostart.setEnabled(enabled))
-        qCWarning(lcTray).noquote() << "start at login:" << _autostart.lastError();
+        qCWarning(lcHost).noquote() << "start at login:" << _autostart.lastError();
     refreshStartAtLogin();
     if (!_autostart.lastError().isEmpty() && _startAtLogin && _startAtLogin->isEnabled())
         _startAtLogin->setToolTip(_autostart.lastError());

@@ -1,6 +1,7 @@
 #include "instance_channel.h"
 
 #include "records/web_address.h"
+#include "util/logging.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QUtf8StringView>
-#include <QtDebug>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,8 +71,8 @@ InstanceChannel::Claim InstanceChannel::claim(const QString& link, const Timing&
     for (;;) {
         if (_lock.tryLock(0)) {
             if (!_listen())
-                qWarning().noquote() << "quib: cannot listen for links on" << _socketPath << ":"
-                                     << _server.errorString();
+                qCWarning(lcHost).noquote()
+                    << "cannot listen for links on" << _socketPath << ":" << _server.errorString();
             _watch.start();
             return Claim::Owner;
         }

@@ -5,13 +5,13 @@
 #include "instance_channel_folder.h"
 #include "main_window.h"
 #include "quib_app.h"
+#include "util/logging.h"
 #include "util/startup_trace.h"
 
 #include <QApplication>
 #include <QQmlEngine>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QtDebug>
 
 // quib [link]: the first launch becomes the instance; a later one hands its link (or
 // a request to show the window) to it and exits.
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     QString folderError;
     const std::optional<QString> channelFolder = ChannelFolder::locate(&folderError);
     if (!channelFolder) {
-        qCritical().noquote() << "quib:" << folderError;
+        qCCritical(lcHost).noquote() << folderError;
         return 1;
     }
     // Decided before the heavy set-up, so a second launch is answered (or the link
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         break;
     case InstanceChannel::Claim::OwnerUnreachable:
     case InstanceChannel::Claim::Failed:
-        qCritical().noquote() << "quib:" << channel.errorString();
+        qCCritical(lcHost).noquote() << channel.errorString();
         return 1;
     }
 
@@ -80,7 +80,8 @@ int main(int argc, char** argv)
         // icon a moment after it is shown; until then its position is not known.
         QTimer::singleShot(launchShowDelayMs, &delegate, &AppDelegate::showWindow);
     } else {
-        qWarning("quib: no system tray; QUIB runs as an ordinary window");
+        // Common on desktops without a tray (GNOME without its extension): not a fault.
+        qCInfo(lcHost, "no system tray; QUIB runs as an ordinary window");
         delegate.setHidesOnDeactivation(false);
         application.setQuitOnLastWindowClosed(true);
         window.start();

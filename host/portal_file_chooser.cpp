@@ -1,5 +1,7 @@
 #include "portal_file_chooser.h"
 
+#include "util/logging.h"
+
 #include <QCoroDBusPendingCall>
 #include <QCoroSignal>
 #include <QDBusArgument>
@@ -13,13 +15,10 @@
 #include <QDBusServiceWatcher>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QWindow>
-
-Q_LOGGING_CATEGORY(lcPortal, "quib.portal")
 
 namespace {
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -156,7 +155,8 @@ QCoro::Task<PortalFileChooser::Answer> PortalFileChooser::openFile(Request reque
     QDBusPendingReply<QDBusObjectPath> reply = co_await bus.asyncCall(call);
     if (!self) co_return Answer{};
     if (reply.isError()) {
-        qCInfo(lcPortal).noquote() << "no file chooser from the portal:" << reply.error().message();
+        qCWarning(lcHost).noquote()
+            << "the portal's file chooser failed:" << reply.error().message();
         co_return Answer{};
     }
     // Older portals choose the path themselves.
@@ -172,7 +172,7 @@ QCoro::Task<PortalFileChooser::Answer> PortalFileChooser::openFile(Request reque
 
     // 0: chosen, 1: cancelled by the user, 2: ended some other way.
     if (catcher.response == 2) {
-        qCInfo(lcPortal) << "the portal's file chooser ended without an answer";
+        qCWarning(lcHost) << "the portal's file chooser ended without an answer";
         co_return Answer{};
     }
     if (catcher.response != 0) co_return Answer{true, std::nullopt};

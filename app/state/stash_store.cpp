@@ -39,6 +39,9 @@ QCoro::Task<void> StashStore::load()
     } catch (...) {
         // One unreadable entry empties the stash in memory; the stored text stays as
         // it is until the next change writes over it, and is kept aside before that.
+        qCWarning(lcState).noquote()
+            << "the stored stash cannot be read; it shows empty and is kept aside as"
+            << unreadableKey << "at the next change:" << failureText(std::current_exception());
         entries.clear();
         _unreadable = *text;
     }
