@@ -69,7 +69,9 @@ wait_view "$DROP_PID" shown 20 || e2e_fail "the drop target showed no window"
 
 : >"$E2E_TMP/quib.log"
 start_quib
-# The icon: the first thing in the bar that is not its background.
+# The icon: the first thing in the bar that is not its background (the pointer kept
+# away from the bar, which the screenshot shows).
+input move 1200 600
 icon_x=""
 for _ in $(seq 1 100); do
   grim -g "0,0 200x30" -t ppm "$E2E_TMP/bar.ppm" 2>/dev/null || true
