@@ -18,14 +18,15 @@ void Navigator::notify(const QString& text, bool error)
 void Navigator::openItem(ItemFeed* feed, int index, bool restash, bool closeOnDrop)
 {
     if (!feed) return;
-    qCDebug(lcState) << "opening the item screen at" << index;
+    // What a click or a key opened, for following a session's input in the log.
+    qCDebug(lcState).noquote() << "item screen at" << index;
     emit itemRequested(feed, index, restash, closeOnDrop);
 }
 
 void Navigator::showActions(const Item& item, bool restash)
 {
     if (!item.isValid()) return;
-    qCDebug(lcState).noquote() << "actions for #" + item.idText();
+    qCDebug(lcState).noquote() << "actions of #" + item.idText();
     emit actionsRequested(item, restash);
 }
 

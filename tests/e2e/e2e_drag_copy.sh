@@ -93,12 +93,12 @@ stash_has_id "$id" || e2e_fail "the dropped item was not stashed"
 # 3. COPY IMAGE from the tile's sheet (a long press), the third of six rows, clicked
 # over a tile of the log's left column: the click is the sheet's alone, no item
 # screen opens beneath it.
-items_opened() { grep -c "opening the item screen" "$E2E_TMP/quib.log" || true; }
+items_opened() { grep -c "item screen at" "$E2E_TMP/quib.log" || true; }
 xdotool mousemove "$TILE_X" "$TILE_Y" mousedown 1
 sleep 1.2
 xdotool mouseup 1
 sleep 0.6
-grep -q "actions for #$id" "$E2E_TMP/quib.log" || e2e_fail "the long press opened no sheet"
+grep -q "actions of #$id" "$E2E_TMP/quib.log" || e2e_fail "the long press opened no sheet"
 opened_before="$(items_opened)"
 xdotool mousemove $((WIN_X + WIN_W / 4)) $((WIN_Y + WIN_H - 22 - 52 * 3 - 26)) click 1
 type="$(python3 - "$E2E_TMP/served" <<'PY'
