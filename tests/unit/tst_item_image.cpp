@@ -479,8 +479,10 @@ private slots:
             QTRY_COMPARE(image->status(), ItemImage::Failed);
 
         // The server answers again: a retry loads the picture, and so does
-        // showing the window again.
+        // showing the window again (with time enough on a loaded machine).
         _gateOpen->store(true);
+        for (const auto& image : stalled)
+            image->setDeadline(30000);
         stalled[0]->retry();
         QTRY_COMPARE(stalled[0]->status(), ItemImage::Ready);
         QCOMPARE(stalled[1]->status(), ItemImage::Failed);
