@@ -1,7 +1,9 @@
 #include "api/quib_api.h"
 
 #include "api/api_exception.h"
+#include "api/capped_reply.h"
 #include "api/reply_decoding.h"
+#include "api/request_rules.h"
 #include "records/failure.h"
 #include "records/json_fields.h"
 #include "util/logging.h"
@@ -17,6 +19,7 @@
 #include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -62,7 +65,6 @@ public:
 
 // Why a reply was cut short, kept on the reply itself: the coroutine waiting for it
 // may outlive neither the reply nor the client.
-constexpr char tooLargeMark[] = "quibTooLarge";
 constexpr char refusedRedirectMark[] = "quibRefusedRedirect";
 
 } // namespace
@@ -175,12 +177,8 @@ QNetworkRequest QuibApi::_request(const QUrl& address, bool withBody) const
 {
     QNetworkRequest request(address);
     request.setRawHeader("Accept", "application/json");
-    // Set before Qt would add its own agent string, which it then leaves out.
-    request.setRawHeader("User-Agent", "quib-app");
     if (withBody) request.setRawHeader("Content-Type", "application/json");
-    // The application speaks en-US whatever the machine's locale; Qt would otherwise
-    // add one built from the machine's.
-    request.setRawHeader("Accept-Language", "en-US");
+    RequestRules::apply(request);
     return request;
 }
 
@@ -208,17 +206,8 @@ void QuibApi::_watch(QNetworkReply* reply) const
         reply->setProperty(refusedRedirectMark, true);
         reply->abort();
     });
-    // A reply is read whole before it is decoded; past the cap it is cut off.
-    auto capSize = [reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if ((length.isValid() && length.toLongLong() > maxReplyBytes) ||
-            reply->bytesAvailable() > maxReplyBytes) {
-            reply->setProperty(tooLargeMark, true);
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, capSize);
-    connect(reply, &QNetworkReply::readyRead, reply, capSize);
+    // Read as it arrives and cut off past the cap, however busy this thread is.
+    new CappedReply(reply, maxReplyBytes);
 }
 
 void QuibApi::_requireOpen() const
@@ -273,7 +262,9 @@ QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout
         throw TimeoutFailure(what);
     }
 
-    if (guarded->property(tooLargeMark).toBool())
+    CappedReply* body = CappedReply::of(guarded);
+    const QByteArray bytes = body ? body->takeBody() : QByteArray();
+    if (body && body->tooLarge())
         throw TypeFailure(u"the reply is larger than %1 MB"_s.arg(maxReplyBytes >> 20));
     if (guarded->property(refusedRedirectMark).toBool()) throw NetworkFailure(u"Bad redirect"_s);
 
@@ -286,7 +277,7 @@ QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout
         throw NetworkFailure(ReplyDecoding::transportErrorText(*guarded));
     }
     qCDebug(lcApi).noquote() << guarded->url().toDisplayString() << "answered" << status.toInt();
-    co_return ReplyDecoding::decode(status.toInt(), guarded->readAll());
+    co_return ReplyDecoding::decode(status.toInt(), bytes);
 }
 
 Item QuibApi::_item(const QJsonObject& object) const

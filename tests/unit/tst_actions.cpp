@@ -8,11 +8,14 @@
 #include "service_config.h"
 #include "state/stash_store.h"
 
+#include <QAbstractNetworkCache>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <QCoroTask>
 #include <QQmlComponent>
@@ -425,6 +428,99 @@ private slots:
             QCOMPARE(stashIds(), QList<qint64>{});
             QCOMPARE(_fixture->platform().haptics.count, 0);
         }
+        delete actions;
+    }
+
+    // A picture past the size bound behind COPY IMAGE is cut off at the bound,
+    // whatever its headers say, while the window's thread is busy too: it ends with
+    // a message, nothing on the clipboard and nothing in the disk cache.
+    void copyImageOfAnOversizedPictureKeepsNothing_data()
+    {
+        QTest::addColumn<qint64>("streamed");
+        QTest::addColumn<bool>("declareLength");
+        QTest::newRow("huge, with its length") << qint64(256) * 1024 * 1024 << true;
+        QTest::newRow("huge, without a length") << qint64(256) * 1024 * 1024 << false;
+        QTest::newRow("endless") << LoopbackServer::endless << false;
+    }
+    void copyImageOfAnOversizedPictureKeepsNothing()
+    {
+        QFETCH(qint64, streamed);
+        QFETCH(bool, declareLength);
+        LoopbackServer server;
+        LoopbackServer::Reply reply{200, pictureBytes("PNG"), "image/png"};
+        reply.streamed = streamed;
+        reply.declareLength = declareLength;
+        server.on("GET", "/p/9", reply);
+        QTemporaryDir cacheDir;
+        DiskCacheImageNetwork network(cacheDir.path());
+        Platform::registerImageNetwork(&network);
+        auto* actions = new ItemActions(this);
+        actions->setStash(stash());
+        QStringList messages;
+        connect(actions, &ItemActions::message, this, [&messages](const QString& text, bool error) {
+            messages << text + (error ? " (error)" : "");
+        });
+        const QUrl url(server.baseUrl() + "/p/9");
+        bool done = false;
+        actions->copyImageTask(pictureItem(9, url.toString()), true).then([&done] { done = true; });
+        // The window's thread is busy for a moment while the body pours in.
+        QTRY_VERIFY(server.bytesSent() > 0);
+        QThread::msleep(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        qInfo("body bytes sent before the cut: %lld", server.bytesSent());
+        QVERIFY2(server.bytesSent() < 40 * 1024 * 1024,
+                 qPrintable(QString::number(server.bytesSent())));
+        QCOMPARE(messages, QStringList{"IMAGE TOO LARGE (error)"});
+        QVERIFY(!_fixture->platform().clipboard.mimeData);
+        QCOMPARE(stashIds(), QList<qint64>{});
+        QCOMPARE(network.manager()->cache()->metaData(url).isValid(), false);
+        QVERIFY2(network.manager()->cache()->cacheSize() < 1024 * 1024,
+                 qPrintable(QString::number(network.manager()->cache()->cacheSize())));
+        Platform::registerImageNetwork(nullptr);
+        delete actions;
+    }
+
+    // A picture whose server goes quiet behind COPY IMAGE is given up after a short
+    // silence, as a tile's is, and says so; six of them leave room for a seventh.
+    void copyImageOfStalledPicturesGivesUp()
+    {
+        LoopbackServer server;
+        LoopbackServer::Reply stalled{200, pictureBytes("PNG"), "image/png"};
+        stalled.streamed = 400000;
+        stalled.stallAfter = 100000;
+        stalled.stallMs = 30000;
+        server.on("GET", "/p/stalled", stalled);
+        server.on("GET", "/p/8", LoopbackServer::Reply{200, pictureBytes("PNG"), "image/png"});
+        PictureNetwork network;
+        auto* actions = new ItemActions(this);
+        actions->setStash(stash());
+        PictureFetch::Limits limits;
+        limits.stall = std::chrono::milliseconds(300);
+        limits.deadline = std::chrono::seconds(60);
+        actions->setPictureLimits(limits);
+        QStringList messages;
+        connect(actions, &ItemActions::message, this, [&messages](const QString& text, bool error) {
+            messages << text + (error ? " (error)" : "");
+        });
+        int ended = 0;
+        for (int i = 0; i < 6; ++i) {
+            actions
+                ->copyImageTask(
+                    pictureItem(9, server.baseUrl() + "/p/stalled?" + QString::number(i)), true)
+                .then([&ended] { ++ended; });
+        }
+        QTRY_COMPARE(server.requests().size(), 6);
+        bool copied = false;
+        actions->copyImageTask(pictureItem(8, server.baseUrl() + "/p/8"), true).then([&copied] {
+            copied = true;
+        });
+        // Far under the deadline and under the server's silence.
+        QTRY_VERIFY_WITH_TIMEOUT(copied && ended == 6, 10000);
+        const QString unreachable =
+            "COULD NOT REACH " + _fixture->app().scope()->serviceUpperHost() + " (error)";
+        QCOMPARE(messages.count(unreachable), 6);
+        QCOMPARE(messages.count("IMAGE COPIED  #8"), 1);
+        QCOMPARE(stashIds(), QList<qint64>{8});
         delete actions;
     }
 

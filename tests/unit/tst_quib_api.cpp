@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 #include <variant>
 
@@ -574,6 +575,37 @@ private slots:
         const auto outcome = run(client.random());
         QVERIFY2(outcome.failure<TypeFailure>(), qPrintable(outcome.text()));
         QVERIFY(sent < most);
+    }
+
+    // The cap holds at every moment: a reply pouring in while this thread is busy
+    // (start-up, a long layout) is not read past it either, whether it declares its
+    // length or not.
+    void theCapHoldsWhileThisThreadIsBusy_data()
+    {
+        QTest::addColumn<bool>("declareLength");
+        QTest::newRow("with its length") << true;
+        QTest::newRow("chunked") << false;
+    }
+    void theCapHoldsWhileThisThreadIsBusy()
+    {
+        QFETCH(bool, declareLength);
+        Reply reply = json(200, j("{'item': {'id': 1, 'markdown': '"));
+        // Under a type the server does not compress, so what it counts is what
+        // went over the wire.
+        reply.contentType = "application/octet-stream";
+        reply.streamed = qint64(256) << 20;
+        reply.declareLength = declareLength;
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/bot"), reply);
+        QuibApi client(server->baseUrl(), nullptr, 60s);
+        auto pending = capture(client.random());
+        QTRY_VERIFY(server->bytesSent() > 0);
+        QThread::msleep(1500);
+        const auto outcome = QCoro::waitFor(std::move(pending));
+        qInfo("%s: %lld body bytes sent", QTest::currentDataTag(), server->bytesSent());
+        QVERIFY2(outcome.failure<TypeFailure>(), qPrintable(outcome.text()));
+        // What was not read waits in the socket buffers, a few megabytes.
+        QVERIFY2(server->bytesSent() < 4 * QuibApi::maxReplyBytes,
+                 qPrintable(QString::number(server->bytesSent())));
     }
 
     // A page keeps every item the service sent, more than asked for too: the next
