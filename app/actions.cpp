@@ -197,9 +197,9 @@ QCoro::Task<bool> ItemActions::openTask(Item item)
     QPointer<UrlOpener> opener = Platform::urlOpener();
     // The page address comes from a reply anyone can post to, and the desktop's
     // opener starts programs for file: and other schemes: only the service's own
-    // web pages go there.
+    // web pages go there, on its own scheme and port.
     const QUrl url = WebAddress::parse(item.pageUrl());
-    if (!opener || !WebAddress::isServicePage(url, ServiceConfig::current().host()))
+    if (!opener || !WebAddress::isServicePage(url, QUrl(ServiceConfig::current().baseUrl())))
         co_return false;
     co_return co_await opener->open(url);
 }

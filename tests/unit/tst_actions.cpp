@@ -203,15 +203,25 @@ private slots:
     }
 
     // A page address comes from the service's reply; the desktop's opener would start
-    // a program for a file: address, so only web pages on the service host reach it.
+    // a program for a file: address, so only web pages of the service's own origin
+    // (www. before its host allowed) reach it.
     void openHandsOnlyServicePagesToTheOpener_data()
     {
         QTest::addColumn<QString>("pageUrl");
         QTest::addColumn<QString>("opened"); // empty: nothing opened
         QTest::newRow("https") << "https://quib.test/i/7"
                                << "https://quib.test/i/7";
+        QTest::newRow("www") << "https://www.quib.test/i/7"
+                             << "https://www.quib.test/i/7";
+        QTest::newRow("its default port named") << "https://quib.test:443/i/7"
+                                                << "https://quib.test:443/i/7";
+        // The service's host, but another origin: another server, or plain text.
+        QTest::newRow("other port") << "https://quib.test:8443/i/7"
+                                    << "";
+        QTest::newRow("http") << "http://quib.test/i/7"
+                              << "";
         QTest::newRow("http, www") << "http://www.quib.test/i/7"
-                                   << "http://www.quib.test/i/7";
+                                   << "";
         QTest::newRow("capital host") << "https://QUIB.TEST/i/7"
                                       << "https://quib.test/i/7";
         QTest::newRow("a bar and a blank in the query") << "https://quib.test/i/7?a|b c"
