@@ -33,13 +33,23 @@ QCoro::Task<void> StashStore::load()
         co_return;
     }
     QList<StashEntry> entries;
-    try {
-        entries = decode(*text);
-        _unreadable.reset();
-    } catch (...) {
-        // One unreadable entry empties the stash in memory; the stored text stays as
-        // it is until the next change writes over it, and is kept aside before that.
-        entries.clear();
+    _unreadable.reset();
+    if (text->size() > maxStoredChars) {
+        _unreadable = *text;
+    } else {
+        try {
+            entries = decode(*text);
+        } catch (...) {
+            // One unreadable entry empties the stash in memory; the stored text stays
+            // as it is until the next change writes over it, and is kept aside before.
+            entries.clear();
+            _unreadable = *text;
+        }
+    }
+    if (entries.size() > capacity) {
+        // More than QUIB ever keeps: the newest are shown, and the whole text is
+        // kept aside before the first change trims it.
+        entries.resize(capacity);
         _unreadable = *text;
     }
     _replace(std::move(entries));
