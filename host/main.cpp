@@ -51,6 +51,7 @@ int main(int argc, char** argv)
         return 0;
     case InstanceChannel::Claim::Owner:
         break;
+    case InstanceChannel::Claim::Refused:
     case InstanceChannel::Claim::OwnerUnreachable:
     case InstanceChannel::Claim::Failed:
         qCCritical(lcHost).noquote() << channel.errorString();
@@ -60,6 +61,11 @@ int main(int argc, char** argv)
     QuibApp::preload();
 
     const std::optional<QUrl> launching = InstanceChannel::parseLink(linkText);
+    if (!launching && linkText.toUtf8().size() > InstanceChannel::maxLinkBytes)
+        qWarning().noquote() << QStringLiteral("quib: the link is %1 bytes long, and QUIB opens "
+                                               "links of at most %2; starting without it.")
+                                    .arg(linkText.toUtf8().size())
+                                    .arg(InstanceChannel::maxLinkBytes);
     HostServices services(launching);
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
     MainWindow window(&services, tray, nullptr, true);

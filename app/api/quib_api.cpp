@@ -7,6 +7,7 @@
 #include "records/failure.h"
 #include "records/json_fields.h"
 #include "util/logging.h"
+#include "records/web_address.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -182,16 +183,11 @@ QNetworkRequest QuibApi::_request(const QUrl& address, bool withBody) const
     return request;
 }
 
-bool QuibApi::redirectAllowed(const QUrl& from, const QUrl& to) const
+bool QuibApi::redirectAllowed(const QUrl& to) const
 {
-    const QUrl base(_baseUrl);
-    const QString scheme = to.scheme();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) return false;
-    // Never down from a secure connection, neither the service's nor this hop's.
-    const bool secure =
-        base.scheme() == QLatin1String("https") || from.scheme() == QLatin1String("https");
-    if (secure && scheme != QLatin1String("https")) return false;
-    return !to.host().isEmpty() && to.host().compare(base.host(), Qt::CaseInsensitive) == 0;
+    // Only within the service's own origin: another port on its host is another
+    // server, and a scheme other than the service's is never down from https.
+    return WebAddress::sameOrigin(to, QUrl(_baseUrl));
 }
 
 void QuibApi::_watch(QNetworkReply* reply) const
@@ -199,7 +195,7 @@ void QuibApi::_watch(QNetworkReply* reply) const
     // The connections live with the reply; `this` outlives every reply of its
     // access manager, which it owns.
     connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl& target) {
-        if (redirectAllowed(reply->url(), target)) {
+        if (redirectAllowed(target)) {
             emit reply->redirectAllowed();
             return;
         }

@@ -236,6 +236,56 @@ private slots:
         QCOMPARE(ItemText::spokenName(item, more), spoken);
     }
 
+    // However long the id, the number on top stays clear of the position and the
+    // format on its right, and shows whole.
+    void aLongIdStaysClearOfTheDetails_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("short") << qint64(7);
+        QTest::newRow("2^53") << qint64(9007199254740992);
+        QTest::newRow("nineteen digits") << qint64(9223372036854775000);
+    }
+    void aLongIdStaysClearOfTheDetails()
+    {
+        QFETCH(qint64, id);
+        _api = new ScriptedApi;
+        _api->onList = [id](int page, int) {
+            ItemPage listing;
+            for (qint64 each : {id, id - 1, id - 2}) {
+                const Item plain = ScriptedApi::makeItem(each);
+                if (page == 1)
+                    listing.items.append(
+                        Item(each, QStringLiteral("https://img.test/a.webp"), plain.imageUrl(),
+                             plain.pageUrl(), plain.markdown(),
+                             Iso8601::parse(QStringLiteral("2024-03-07T10:00:00Z"))));
+            }
+            return listing;
+        };
+        _fixture = std::make_unique<QuibViewFixture>(_api);
+        _fixture->showTab(3, "logScreen");
+        QTRY_COMPARE(log()->items().size(), 3);
+        QQuickItem* screen = open(log(), 0);
+        QTRY_COMPARE(counter(screen), QStringLiteral("1 / 3"));
+        QCOMPARE(pageText(screen, "meta"), QStringLiteral("WEBP · 2024-03-07"));
+
+        QQuickItem* page = currentPage(screen);
+        auto* title = page->findChild<QQuickItem*>(QStringLiteral("pageTitle"));
+        QCOMPARE(title->property("text").toString(), QStringLiteral("#%1").arg(id));
+        QVERIFY(!title->property("truncated").toBool());
+        // Where the number is drawn, against where the details begin.
+        const qreal drawnRight =
+            title->mapToScene(QPointF(title->property("contentWidth").toReal(), 0)).x();
+        for (const char* name : {"counter", "meta"}) {
+            auto* detail = page->findChild<QQuickItem*>(QLatin1String(name));
+            const qreal left = detail->mapToScene(QPointF(0, 0)).x();
+            QVERIFY2(drawnRight < left, qPrintable(QStringLiteral("%1 reaches %2, %3 starts at %4")
+                                                       .arg(title->property("text").toString())
+                                                       .arg(drawnRight)
+                                                       .arg(QLatin1String(name))
+                                                       .arg(left)));
+        }
+    }
+
     // The next page is asked for once the shown item is the third-last loaded or any
     // later one, and never when the feed says nothing more will come.
     void asksForMoreFromTheThirdLastItem_data()
