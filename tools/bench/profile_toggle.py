@@ -39,7 +39,7 @@ def main(argv):
         try:
             toggle.wait_for(lambda: os.path.exists(items + ".ready"), 10, 0.05)
             launch = toggle.Launch(wrapper, os.environ.get("QSG_RENDER_LOOP", "default"),
-                                   items, work, timeout=600)
+                                   items, outdir, timeout=600)
             try:
                 if "quib-bench-tray" in program:
                     time.sleep(2)
