@@ -4,6 +4,7 @@
 #include "api/reply_decoding.h"
 #include "records/failure.h"
 #include "records/json_fields.h"
+#include "util/reply_wait.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -15,8 +16,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
-#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -263,7 +264,7 @@ QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout
     });
 
     // The deadline covers the whole reply, body included.
-    const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+    const bool finished = co_await Async::finishedWithin(reply, timeout);
     _requireAlive(self);
     if (!guarded) throw NetworkFailure(u"Client closed"_s);
     if (!finished) {

@@ -6,6 +6,7 @@
 #include "records/web_address.h"
 #include "util/async.h"
 #include "util/logging.h"
+#include "util/reply_wait.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -183,7 +184,7 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
             // A server that stalls must not hold one of the few connections per
             // host for good: every other picture from it would wait behind it.
             const bool finished =
-                co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(_deadline));
+                co_await Async::finishedWithin(reply.data(), std::chrono::milliseconds(_deadline));
             if (!self || self->_generation != generation) {
                 if (reply) reply->deleteLater();
                 co_return;
