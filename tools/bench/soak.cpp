@@ -43,6 +43,11 @@ qint64 cardId(const MainWindow* window)
 Soak::Soak(MainWindow* window, int swipes, QObject* parent) : QObject(parent), _window(window)
 {
     _swipeCount = swipes;
+    // Warm-up first: one of each step, so the first sample already holds what the
+    // first use of each screen keeps for good (the log's tiles, the item screen's
+    // code, picture caches); growth after it is what the week adds.
+    _plan +=
+        {Step::LogScroll, Step::Swipe, Step::Toggle, Step::ItemScreen, Step::Refresh, Step::Sample};
     for (int i = 1; i <= swipes; ++i) {
         _plan.append(Step::Swipe);
         if (i % 10 == 0) _plan += {Step::Toggle, Step::ItemScreen, Step::Sample};
@@ -63,10 +68,7 @@ void Soak::begin()
     _total.start();
     _window->requestActivate();
     // Start-up settles first (the deck's cards, the log's first page).
-    QTimer::singleShot(2000, this, [this] {
-        _sample();
-        _ticker.start();
-    });
+    QTimer::singleShot(2000, this, [this] { _ticker.start(); });
 }
 
 void Soak::_tick()
@@ -117,8 +119,13 @@ bool Soak::_swipe()
     // The deck may be waiting for its next cards from the service.
     if (_phase == 0) {
         if (cardId(_window) < 0) return false;
+        // The keys reach the deck's shortcuts only in the active window; after a
+        // show, activation takes a moment.
+        if (!_window->isActive() && _stepClock.elapsed() < 1000) {
+            _window->requestActivate();
+            return false;
+        }
         _cardBefore = cardId(_window);
-        if (!_window->isActive()) _window->requestActivate();
         QTest::keyClick(_window.data(), _swipesDone % 2 ? Qt::Key_Left : Qt::Key_Right);
         _phase = 1;
         return false;

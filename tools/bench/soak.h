@@ -12,8 +12,9 @@ class MainWindow;
 // other one keeps), the window hidden and shown again, the log refreshed, scrolled
 // to its end and back, and item screens opened and closed, in the proportions of
 // 3,000 swipes : 300 toggles : 100 refreshes : 10 full log scrolls : 300 item screens.
-// `swipes` sets the length (3,000 is the week). Resident size, open files and
-// threads are sampled every ten swipes; at the end it reports them and quits.
+// `swipes` sets the length (3,000 is the week). After a warm-up (one of each step),
+// resident size, open files and threads are sampled every ten swipes; at the end
+// it reports the first sample, the last and the largest, and quits.
 class Soak : public QObject {
     Q_OBJECT
 public:

@@ -105,9 +105,9 @@ def main():
             (p, "relaunch", "image_requests"), "", "0", lambda v, r: v == 0)
     # The tray click, the bare tray program and QUIB in the same run, interleaved.
     for loop, loop_name in (("default", "default render loop"), ("basic", "basic render loop")):
-        for what, key, text in (
-                ("cold_show_ms", "first show of the window → its first frame (cold)", None),
-                ("warm_click_ms", "warm click → window's first frame (2nd–20th click)", None)):
+        for what, key in (
+                ("cold_show_ms", "first show of the window → its first frame (cold)"),
+                ("warm_click_ms", "warm click → window's first frame (2nd–20th click)")):
             bare = med(("xcb", f"toggle-bare-{loop}", what))
             row(f"bare tray program: {key}, {loop_name}", "Xvfb + SNI",
                 ("xcb", f"toggle-bare-{loop}", what), "ms", "—", lambda v, r: True)
