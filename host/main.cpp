@@ -70,6 +70,7 @@ int main(int argc, char** argv)
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
     MainWindow window(&services, tray, nullptr, true);
     StartupTrace::watchWindow(&window);
+    StartupTrace::watchShows(&window);
 
     AppDelegate delegate(&window,
                          [&services](const QUrl& link) { services.deepLinks.offer(link); });

@@ -8,6 +8,7 @@
 #include "records/json_fields.h"
 #include "util/logging.h"
 #include "records/web_address.h"
+#include "util/reply_wait.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -248,7 +249,7 @@ QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout
     });
 
     // The deadline covers the whole reply, body included.
-    const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+    const bool finished = co_await Async::finishedWithin(reply, timeout);
     _requireAlive(self);
     if (!guarded) throw NetworkFailure(u"Client closed"_s);
     if (!finished) {

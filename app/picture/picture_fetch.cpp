@@ -4,6 +4,7 @@
 #include "api/capped_reply.h"
 #include "picture/picture_address.h"
 #include "platform/platform.h"
+#include "util/reply_wait.h"
 
 #include <QAbstractNetworkCache>
 #include <QCoroNetworkReply>
@@ -52,7 +53,7 @@ QCoro::Task<QByteArray> attempt(QNetworkAccessManager* manager, QUrl url,
         if (reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
 
-    const bool finished = co_await qCoro(reply.data()).waitForFinished(limits.deadline);
+    const bool finished = co_await Async::finishedWithin(reply.data(), limits.deadline);
     if (stop.stop_requested()) throw Cancelled();
     if (!reply || !body) throw NetworkFailure(QStringLiteral("picture network gone"));
     if (body->stalled())
