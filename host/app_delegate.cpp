@@ -131,7 +131,7 @@ void AppDelegate::statusItemActivated(QSystemTrayIcon::ActivationReason reason)
     // and leaves it up, and a second click soon after a hiding one still reopens.
     if (reason == QSystemTrayIcon::DoubleClick && _window && _window->isVisible()) return;
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-    if (QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) {
+    if (_modifiers.held().testFlag(Qt::ControlModifier)) {
         _showStatusMenu();
         return;
     }

@@ -4,6 +4,7 @@
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
 #include "main_window.h"
+#include "pointer_as_mouse.h"
 #include "quib_app.h"
 #include "util/startup_trace.h"
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv)
     // The desktop entry the windows belong to (Wayland's app id, startup feedback).
     application.setDesktopFileName(AppIdentity::id());
     application.setQuitOnLastWindowClosed(false);
+    // Button events reach the view from a mouse, whatever the platform says the pointer is.
+    PointerAsMouse pointerAsMouse;
+    application.installEventFilter(&pointerAsMouse);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString linkText = arguments.size() > 1 ? arguments.at(1) : QString();

@@ -299,7 +299,7 @@ private slots:
         if (!restash) QCOMPARE(stash()->entries().at(1).copiedAt(), copiedAt);
     }
 
-    // COPY IMAGE puts the served bytes under their own type, a bitmap of the first
+    // COPY IMAGE puts the served bytes under their own type, a PNG of the first
     // frame and the picture's file on the clipboard, then stashes the item.
     void copyImageCarriesThePicture_data()
     {
@@ -336,7 +336,12 @@ private slots:
         const std::shared_ptr<QMimeData> copied = _fixture->platform().clipboard.mimeData;
         QVERIFY(copied);
         QCOMPARE(copied->data(mimeType), served);
-        const QImage frame = qvariant_cast<QImage>(copied->imageData());
+        QCOMPARE(copied->formats().constFirst(), mimeType);
+        // The bitmap is PNG bytes of its own, never Qt's image data: a platform
+        // clipboard holding that re-encodes every image type from it, the original's too.
+        QVERIFY(!copied->hasImage());
+        QVERIFY(copied->hasFormat(QStringLiteral("image/png")));
+        const QImage frame = QImage::fromData(copied->data(QStringLiteral("image/png")), "PNG");
         QCOMPARE(frame.size(), format == "GIF" ? QSize(1, 1) : QSize(6, 4));
         QCOMPARE(copied->urls().size(), 1);
         const QString file = copied->urls().constFirst().toLocalFile();
