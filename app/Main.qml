@@ -75,20 +75,31 @@ Item {
     // tabs are shown (not under the item screen or a sheet).
     readonly property bool _tabKeys: pages.depth === 1 && root._popupsOpen === 0
     property int _popupsOpen: 0
-    Shortcut { sequence: "Ctrl+1"; enabled: root._tabKeys; onActivated: root.app.tab = 0 }
-    Shortcut { sequence: "Ctrl+2"; enabled: root._tabKeys; onActivated: root.app.tab = 1 }
-    Shortcut { sequence: "Ctrl+3"; enabled: root._tabKeys; onActivated: root.app.tab = 2 }
-    Shortcut { sequence: "Ctrl+4"; enabled: root._tabKeys; onActivated: root.app.tab = 3 }
+    // The keyboard focus goes to the chosen tab, so a screen reader says where the
+    // user now is (the screen that had the focus may just have been hidden).
+    // The focus moves before the choice, so the tab is met already chosen.
+    function chooseTab(tab) {
+        tabBar.focusTab(tab)
+        root.app.tab = tab
+    }
+    Shortcut { sequence: "Ctrl+1"; enabled: root._tabKeys; onActivated: root.chooseTab(0) }
+    Shortcut { sequence: "Ctrl+2"; enabled: root._tabKeys; onActivated: root.chooseTab(1) }
+    Shortcut { sequence: "Ctrl+3"; enabled: root._tabKeys; onActivated: root.chooseTab(2) }
+    Shortcut { sequence: "Ctrl+4"; enabled: root._tabKeys; onActivated: root.chooseTab(3) }
     Shortcut {
         sequence: "Ctrl+PgDown"
         enabled: root._tabKeys
-        onActivated: root.app.tab = (root.app.tab + 1) % 4
+        onActivated: root.chooseTab((root.app.tab + 1) % 4)
     }
     Shortcut {
         sequence: "Ctrl+PgUp"
         enabled: root._tabKeys
-        onActivated: root.app.tab = (root.app.tab + 3) % 4
+        onActivated: root.chooseTab((root.app.tab + 3) % 4)
     }
+    // Quits while the window has the focus, as the tray menu's entry says. (A
+    // shortcut made by the host never fires here: Qt matches those against widget
+    // windows, and this one holds no widget.)
+    Shortcut { sequence: "Ctrl+Q"; onActivated: Qt.quit() }
     Binding {
         target: AppScope.navigator
         property: "pagesOpen"

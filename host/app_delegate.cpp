@@ -12,7 +12,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
-#include <QShortcut>
 #include <QtDebug>
 
 AppDelegate::AppDelegate(QWindow* window, LinkSink links, QObject* parent, int reclickGuardMs)
@@ -25,13 +24,11 @@ AppDelegate::AppDelegate(QWindow* window, LinkSink links, QObject* parent, int r
     if (app)
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 &AppDelegate::applicationStateChanged);
-    // "Quit QUIB" by its key while the window has focus, not only from the open menu.
+    // "Quit QUIB" by its key while the window has focus is the view's own shortcut.
     if (_window) {
         connect(_window, &QWindow::activeChanged, this, [this]() {
             if (_window && _window->isActive()) _activatedSinceShow = true;
         });
-        auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), _window);
-        connect(quit, &QShortcut::activated, this, &AppDelegate::_quit);
     }
 }
 

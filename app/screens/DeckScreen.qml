@@ -21,13 +21,32 @@ Item {
     // The swipe deck on show, if any.
     property var _shownDeck: null
 
+    // What a screen reader calls the card area: the top card's number and format and,
+    // right after a swipe, what became of the card before it. The note of the swipe
+    // is said once and dropped when the focus leaves the card.
+    property string cardName: ""
+    property string _outcome: ""
+    // The top card on show, which takes the keyboard focus in the card area.
+    property var _shownCard: null
+    function _nameCard() {
+        const now = _topItem ? ItemText.spokenName(_topItem)
+                             : deck && deck.hasError ? "No cards" : "Loading cards"
+        cardName = _outcome ? _outcome + ". Next: " + now : now
+        _outcome = ""
+    }
+
     function _syncNext() {
         _nextItem = deck && deck.cardCount > 1 ? deck.second : null
     }
     // A new top card gets a fresh deck, and the old one, even mid-flight, reports
     // nothing more.
     function _syncTop() {
+        // A card that had the keyboard focus hands it to the one that replaces it,
+        // so a screen reader says what happened and which card came up.
+        const hadFocus = cardArea.activeFocus
+        _shownCard = null
         _topItem = deck && deck.hasCurrent ? deck.current : null
+        _nameCard()
         // A fresh deck is at rest, whatever the one before it last reported.
         _dragProgress = 0
         if (_shownDeck)
@@ -35,6 +54,14 @@ Item {
         _shownDeck = null
         cardArea.sourceComponent = null
         cardArea.sourceComponent = _topItem ? deckComponent : emptyComponent
+        if (hadFocus)
+            _focusCard()
+    }
+    function _focusCard() {
+        if (_shownCard)
+            _shownCard.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            cardArea.forceActiveFocus(Qt.OtherFocusReason)
     }
     function _sync() {
         _syncNext()
@@ -42,6 +69,8 @@ Item {
     }
 
     function _onSwiped(direction) {
+        if (_topItem)
+            _outcome = (direction === SwipeDeck.ToRight ? "Stashed QUIB " : "Skipped QUIB ") + _topItem.idText
         if (direction === SwipeDeck.ToRight)
             deck.keep()
         else
@@ -50,6 +79,13 @@ Item {
 
     function nope() { swipeController.swipe(SwipeDeck.ToLeft) }
     function quib() { swipeController.swipe(SwipeDeck.ToRight) }
+    // The arrow keys act on the card, so the keyboard focus goes there: a screen
+    // reader then says which card went and which one came up.
+    function _byKey(swipe) {
+        if (_shownCard && !_shownCard.activeFocus)
+            _shownCard.forceActiveFocus(Qt.ShortcutFocusReason)
+        swipe()
+    }
 
     function _textHasFocus() {
         const focused = screen.Window.activeFocusItem
@@ -70,12 +106,12 @@ Item {
     Shortcut {
         sequence: "Left"
         enabled: screen.visible && screen._hasCard && !screen._textHasFocus()
-        onActivated: screen.nope()
+        onActivated: screen._byKey(screen.nope)
     }
     Shortcut {
         sequence: "Right"
         enabled: screen.visible && screen._hasCard && !screen._textHasFocus()
-        onActivated: screen.quib()
+        onActivated: screen._byKey(screen.quib)
     }
 
     // These components are loaded here but reach this screen by its id, which the
@@ -91,17 +127,32 @@ Item {
             threshold: 110
             topCard: Component {
                 DeckTopCard {
+                    id: topCard
                     objectName: "deckTopCard"
                     item: screen._topItem
                     progress: screen._dragProgress
-                    // For a screen reader: pressing keeps the card (as QUIB does),
-                    // increase keeps and decrease skips it (as the arrow keys do).
+                    Component.onCompleted: screen._shownCard = topCard
+                    // One stop of the Tab chain, read as the card. For a screen reader:
+                    // pressing keeps the card (as QUIB does), increase keeps and
+                    // decrease skips it (as the arrow keys do).
+                    activeFocusOnTab: true
+                    onActiveFocusChanged: if (!activeFocus && screen._shownCard === topCard) screen._nameCard()
                     Accessible.role: Accessible.Button
-                    Accessible.name: screen._topItem ? ItemText.spokenName(screen._topItem) : ""
-                    Accessible.description: "Press to stash it, decrease to skip it"
+                    Accessible.name: screen.cardName
+                    Accessible.description: "Right arrow stashes it, left arrow skips it"
                     Accessible.onPressAction: screen.quib()
                     Accessible.onIncreaseAction: screen.quib()
                     Accessible.onDecreaseAction: screen.nope()
+                    Keys.onPressed: (event) => {
+                        if (Keyboard.activates(event))
+                            screen.quib()
+                        else if (Keyboard.opensMenu(event))
+                            AppScope.navigator.showActions(screen._topItem)
+                        else
+                            return
+                        event.accepted = true
+                    }
+                    FocusRing { inset: -4; z: 5 }
                     TapHandler { acceptedButtons: Qt.RightButton; onTapped: AppScope.navigator.showActions(screen._topItem) }
                 }
             }

@@ -28,6 +28,7 @@ Item {
 
     CaptionText {
         id: text
+        Accessible.ignored: true
         anchors.centerIn: parent
         text: button.label
         color: button.color

@@ -56,6 +56,23 @@ Item {
         }
     }
 
+    // The shown page's picture takes the keyboard focus when the screen opens and
+    // when the keys page on (if the focus was on this screen), so a screen reader
+    // says which item is on show.
+    function _focusShownPicture() {
+        if (pager.currentItem)
+            (pager.currentItem as ItemScreenPage).focusPicture()
+    }
+    function _refocusAfterPaging() {
+        const now = screen.Window.activeFocusItem
+        for (let at = now; at; at = at.parent) {
+            if (at === screen) {
+                _focusShownPicture()
+                return
+            }
+        }
+    }
+
     function pageBy(step) {
         const target = Math.max(0, Math.min(pages.count - 1, pager.currentIndex + step))
         if (target !== pager.currentIndex)
@@ -128,6 +145,9 @@ Item {
         pager.highlightMoveDuration = 250
         _maybeLoad(initialIndex)
         forceActiveFocus()
+        // The pager makes its pages at its next layout.
+        const later = Qt.callLater
+        later(screen._focusShownPicture)
         if (pages.count === 0)
             screen._closeSoonIfEmpty()
     }
@@ -154,7 +174,14 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 0
         clip: true
-        onCurrentIndexChanged: if (currentIndex >= 0) screen._maybeLoad(currentIndex)
+        onCurrentIndexChanged: {
+            if (currentIndex < 0)
+                return
+            screen._maybeLoad(currentIndex)
+            // Qt.callLater through a local: the linter takes it for a plain property.
+            const later = Qt.callLater
+            later(screen._refocusAfterPaging)
+        }
 
         delegate: ItemScreenPage {
             required property int index
@@ -163,6 +190,7 @@ Item {
             height: pager.height
             item: model.item
             restash: screen.restash
+            current: ListView.isCurrentItem
             counter: (index + 1) + " / " + pages.count + (screen.feed && screen.feed.feedHasMore ? "+" : "")
             onBack: screen.close()
             onOpenActions: screen._sheet(index, item)

@@ -9,8 +9,17 @@ Item {
     property var item
     property string counter
     property bool restash: true
+    // Only the page on show takes part in the Tab chain; its neighbours the pager
+    // keeps ready are out of sight.
+    property bool current: true
     signal back()
     signal openActions()
+
+    // Gives the keyboard focus to the picture, which a screen reader reads as the
+    // item and its actions.
+    function focusPicture() {
+        frame.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     Item {
         id: column
@@ -33,7 +42,7 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: "Back"
                 Accessible.onPressAction: page.back()
-                activeFocusOnTab: true
+                activeFocusOnTab: page.current
                 Keys.onPressed: (event) => {
                     if (Keyboard.activates(event)) {
                         event.accepted = true
@@ -114,6 +123,7 @@ Item {
             footer: Component {
                 Text {
                     objectName: "pageMarkdown"
+                    Accessible.ignored: true
                     color: Theme.muted
                     font.family: Theme.monoFamily
                     font.pixelSize: 11
@@ -124,8 +134,18 @@ Item {
             }
             // qmllint enable unqualified
             Accessible.role: Accessible.Button
-            Accessible.name: page.item && page.item.valid ? "Actions for QUIB " + page.item.idText : ""
+            Accessible.name: page.item && page.item.valid
+                             ? "QUIB " + page.item.idText + ", " + ItemText.tileLabel(page.item) + ", "
+                               + page.counter + ". Actions" : ""
             Accessible.onPressAction: page.openActions()
+            activeFocusOnTab: page.current
+            Keys.onPressed: (event) => {
+                if (Keyboard.activates(event)) {
+                    event.accepted = true
+                    page.openActions()
+                }
+            }
+            FocusRing { inset: -4; z: 5 }
             TapHandler { onTapped: page.openActions() }
             TapHandler { acceptedButtons: Qt.RightButton; onTapped: page.openActions() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }

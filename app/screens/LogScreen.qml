@@ -72,6 +72,7 @@ Item {
             anchors.fill: parent
             visible: screen.log !== null && !screen.log.isEmpty
             model: screen.log ? screen.log.model : null
+            refilling: !!screen.log && screen.log.loading
             delegate: LogTile { actions: itemActions } // qmllint disable unqualified
             // The body below reaches this file's ids, which the linter of this Qt cannot see
             // from inside a component that another file loads.

@@ -36,6 +36,7 @@ Item {
             Text {
                 id: idText
                 objectName: "tileId"
+                Accessible.ignored: true
                 anchors.left: parent.left
                 anchors.right: tileLabel.left
                 anchors.rightMargin: 8
@@ -48,6 +49,7 @@ Item {
             Text {
                 id: tileLabel
                 objectName: "tileLabel"
+                Accessible.ignored: true
                 anchors.right: parent.right
                 color: Theme.muted
                 font.family: Theme.monoFamily

@@ -48,6 +48,7 @@ Item {
                 implicitHeight: number.implicitHeight
                 Text {
                     id: number
+                    Accessible.ignored: true
                     anchors.left: parent.left
                     anchors.right: ageText.left
                     anchors.rightMargin: 8
@@ -59,6 +60,7 @@ Item {
                 }
                 Text {
                     id: ageText
+                    Accessible.ignored: true
                     objectName: "stashTileAge"
                     anchors.right: parent.right
                     text: tile.age

@@ -12,13 +12,10 @@ FocusScope {
 
     implicitWidth: 240
     implicitHeight: input.implicitHeight
-    activeFocusOnTab: true
     opacity: enabled ? 1 : 0.4
-
-    Accessible.role: Accessible.EditableText
-    Accessible.name: "Image address"
-    Accessible.editable: true
-    Accessible.focusable: true
+    // The text input itself is the one node a screen reader meets: named, editable
+    // and focused by Tab, rather than a named frame around an unnamed input.
+    Accessible.ignored: true
 
     Rectangle {
         anchors.fill: parent
@@ -36,8 +33,11 @@ FocusScope {
         topPadding: 14
         bottomPadding: 14
         focus: true
+        activeFocusOnTab: true
         clip: true
+        Accessible.role: Accessible.EditableText
         Accessible.name: "Image address"
+        Accessible.editable: true
         font.family: Theme.monoFamily
         font.pixelSize: 13
         color: Theme.white
@@ -50,6 +50,8 @@ FocusScope {
         onAccepted: field.accepted()
 
         Text {
+            // A placeholder, not content: the field's name says what goes in.
+            Accessible.ignored: true
             anchors.fill: parent
             leftPadding: parent.leftPadding
             rightPadding: parent.rightPadding

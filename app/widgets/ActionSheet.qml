@@ -9,9 +9,12 @@ import Quib
 // It opens as soon as it is made. Every row closes the sheet first and then acts; the sheet's actions (and their
 // messages) last as long as the sheet, which is destroyed once its closing animation
 // is over. A drop is reported to the navigator once the store is written.
-Popup {
+// A dialog rather than a bare popup so that its title names it for a screen reader;
+// it shows no title bar of its own.
+T.Dialog {
     id: sheet
     objectName: "actionSheet"
+    title: item ? "Actions for QUIB " + item.idText : "Actions"
 
     property var item
     property bool restash: true
@@ -63,6 +66,13 @@ Popup {
     }
 
     Component.onCompleted: { _refresh(); open() }
+    // The first row takes the keyboard focus, so a screen reader reads the sheet's
+    // name and where the user is in it.
+    onOpened: {
+        const first = sheet.contentItem.nextItemInFocusChain(true)
+        if (first)
+            first.forceActiveFocus(Qt.PopupFocusReason)
+    }
     onClosed: destroy()
 
     Connections {
@@ -117,6 +127,8 @@ Popup {
 
         DisplayText {
             objectName: "sheetTitle"
+            // The sheet's name already says the number.
+            Accessible.ignored: true
             size: 40
             text: sheet.item ? "#" + sheet.item.idText : ""
         }

@@ -73,6 +73,7 @@ Rectangle {
         }
         DisplayText {
             objectName: "label"
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             size: button.fontSize
             text: button.label

@@ -93,6 +93,8 @@ Rectangle {
             visible: !footerLoader.active
             Text {
                 objectName: "captionLeft"
+                // Frames that act are named as a whole; the caption is not read apart.
+                Accessible.ignored: true
                 anchors.left: parent.left
                 anchors.right: captionRight.left
                 anchors.rightMargin: 8
@@ -113,6 +115,7 @@ Rectangle {
             Text {
                 id: captionRight
                 objectName: "captionRight"
+                Accessible.ignored: true
                 anchors.right: parent.right
                 height: parent.height
                 verticalAlignment: Text.AlignVCenter

@@ -31,6 +31,9 @@ Flickable {
     property int maxLiveCells: 80
     readonly property int liveCells: _liveCount
     readonly property real cellWidth: engine.cellWidth
+    // Rows are on their way after the model was emptied (a refresh): the focused
+    // cell's place is kept for them.
+    property bool refilling: false
 
     // Keys move the focus between cells: left and right step through the reading
     // order, up and down by a row's worth of cells; PageUp/PageDown/Home/End scroll
@@ -114,7 +117,11 @@ Flickable {
         hasTail: grid.tail !== null
         tailHeight: grid.tailHeight
         onRowsReset: grid._resetCells()
-        onLayoutChanged: grid._scheduleSync()
+        onLayoutChanged: {
+            grid._scheduleSync()
+            if (grid._refocusRow >= 0)
+                grid._later(grid._refocus)
+        }
         onCellWidthChanged: grid._remeasure()
     }
 
@@ -165,6 +172,7 @@ Flickable {
     // A reset (a tile dropped, the list refreshed) takes the focused tile away with
     // the rest; the focus goes to the tile now in its place, the one before it at the
     // end, or on along the Tab chain when none is left, rather than out of the window.
+    // A list emptied to be filled again (a refresh) is waited for while it loads.
     property int _refocusRow: -1
     function _resetCells() {
         const focused = focusedIndex()
@@ -179,6 +187,10 @@ Flickable {
         _refocusRow = -1
         if (row < 0 || !_focusFellOut())
             return
+        if (engine.count === 0 && refilling) {
+            _refocusRow = row
+            return
+        }
         _sync()
         if (visible && engine.count > 0) {
             focusCell(Math.min(row, engine.count - 1))

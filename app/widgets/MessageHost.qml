@@ -10,8 +10,15 @@ Item {
     property bool error: false
     property real bottomMargin: 0
     readonly property bool showing: text !== ""
+    // The name a screen reader reads; it outlives the message on screen, since a
+    // screen reader on a busy machine may come to read it after the message is gone.
+    property string _said
 
     function show(text, error) {
+        // Hidden for a moment first: a message that replaces the shown one appears
+        // anew, and a screen reader speaks each notification as it appears.
+        host._said = text
+        host.text = ""
         host.text = text
         host.error = !!error
         timer.restart()
@@ -33,13 +40,16 @@ Item {
         border.width: Theme.message.borderWidth
         border.color: host.error ? Theme.failure : Theme.message.borderColor
 
-        // An alert, so that screen readers speak each message as it appears.
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: host.text
+        // A notification: screen readers speak one as it appears, wherever the
+        // keyboard focus is (an alert that is not a window of its own goes unsaid).
+        Accessible.role: Accessible.Notification
+        Accessible.name: host._said
 
         Text {
             id: label
             objectName: "messageText"
+            // The notification's name says it.
+            Accessible.ignored: true
             x: 16
             width: parent.width - 32
             anchors.verticalCenter: parent.verticalCenter

@@ -40,7 +40,7 @@ Rectangle {
             run()
     }
 
-    CaptionText { id: text; anchors.centerIn: parent; text: chip.label; color: Theme.muted }
+    CaptionText { id: text; Accessible.ignored: true; anchors.centerIn: parent; text: chip.label; color: Theme.muted }
     TapHandler {
         enabled: typeof chip.action === "function"
         onTapped: chip._run()

@@ -13,6 +13,13 @@ Rectangle {
     readonly property var labels: ["QUIB", "STASH", "PUSH", "LOG"]
     signal select(int tab)
 
+    // Gives the keyboard focus to a tab (0..3).
+    function focusTab(tab) {
+        const button = tabs.itemAt(tab)
+        if (button)
+            button.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+
     readonly property real _bottom: bottomInset > 0 ? bottomInset : 12
     implicitHeight: 2 + 6 + 48 + _bottom
     color: Theme.black
@@ -31,7 +38,11 @@ Rectangle {
         width: Math.min(480, Math.max(0, bar.width - 40))
         x: (bar.width - width) / 2
         height: 48
+        // Read as a row of page tabs, each saying its place and whether it is chosen.
+        Accessible.role: Accessible.PageTabList
+        Accessible.name: "Tabs"
         Repeater {
+            id: tabs
             model: bar.labels
             QuibTabButton {
                 required property int index

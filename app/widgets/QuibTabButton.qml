@@ -10,12 +10,17 @@ Item {
     property var action: null
     implicitHeight: 48
 
-    Accessible.role: Accessible.Button
+    // A page tab that says whether it is the chosen one. Orca 43 does not voice a
+    // page tab's selected state, but reads its description when the tab gets the
+    // focus, and reads the focused tab again when its checked state changes (Enter).
+    // So the chosen tab is selected and checked, and its description says so.
+    Accessible.role: Accessible.PageTab
     Accessible.name: label
-    Accessible.checkable: true
-    Accessible.checked: selected
+    Accessible.description: selected ? "selected" : ""
     Accessible.selectable: true
     Accessible.selected: selected
+    Accessible.checkable: true
+    Accessible.checked: selected
     Accessible.onPressAction: tab._run()
 
     // Called through a local: the linter cannot tell a var property holds a function.
@@ -37,6 +42,8 @@ Item {
 
     DisplayText {
         objectName: "label"
+        // The tab's own name says it.
+        Accessible.ignored: true
         anchors.centerIn: parent
         size: 24
         text: tab.label

@@ -13,7 +13,8 @@ Item {
     implicitHeight: 52
 
     Accessible.role: Accessible.Button
-    Accessible.name: label
+    // The hint is part of what the row says; its words are not read again on their own.
+    Accessible.name: hint ? label + ", " + hint : label
     Accessible.onPressAction: row.tapped()
 
     activeFocusOnTab: true
@@ -28,6 +29,7 @@ Item {
 
     DisplayText {
         objectName: "rowLabel"
+        Accessible.ignored: true
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         size: 24
@@ -36,6 +38,7 @@ Item {
     }
     CaptionText {
         objectName: "rowHint"
+        Accessible.ignored: true
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         visible: text !== ""

@@ -12,5 +12,6 @@ Rectangle {
     color: Qt.rgba(0, 0, 0, 0.55)
     border.width: 2
     border.color: stampColor
-    DisplayText { id: label; x: 8; y: 6; size: parent.size; color: parent.stampColor }
+    // Drawn for the eye; the card itself says what the keys and swipes do.
+    DisplayText { id: label; Accessible.ignored: true; x: 8; y: 6; size: parent.size; color: parent.stampColor }
 }

@@ -4,6 +4,8 @@
   a11y_probe.py shown     one line per node a user can currently perceive:
                           ROLE|NAME|STATES|ACTIONS|DESCRIPTION (states, actions comma-separated)
   a11y_probe.py focused   the node holding the keyboard focus, in the same form
+  a11y_probe.py inner     text nodes shown inside a button or tab (each should be
+                          none: the control's own name says its words)
 
 Only nodes that are showing are listed, and the text labels inside a button are
 left out: a screen reader speaks the button's own name for them.
@@ -48,6 +50,24 @@ def describe(node):
     return f"{node.getRoleName()}|{name}|{','.join(kept)}|{','.join(actions)}|{about}"
 
 
+CONTROLS = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_PAGE_TAB)
+
+
+def inner_texts(node, control=None):
+    for child in node:
+        if child is None:
+            continue
+        try:
+            if not child.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            role = child.getRole()
+        except Exception:
+            continue
+        if control is not None and role in (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC):
+            yield f"{describe(control)} holds {describe(child)}"
+        yield from inner_texts(child, child if role in CONTROLS else control)
+
+
 def walk(node, inside_button=False):
     for child in node:
         if child is None:
@@ -75,6 +95,9 @@ def main():
             if node.getState().contains(pyatspi.STATE_FOCUSED):
                 print(describe(node))
                 return
+    elif command == "inner":
+        for line in inner_texts(program()):
+            print(line)
     else:
         sys.exit(f"unknown command {command}")
 

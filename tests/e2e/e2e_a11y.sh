@@ -68,14 +68,16 @@ expect_shown "QUIB tab" \
   'push button\|QUIB [0-9]+, (GIF|PNG|JPEG|WEBP)\|enabled,focusable\|Decrease,Increase,Press' \
   'push button\|NOPE\|enabled,focusable\|Press' \
   'push button\|QUIB\|enabled,focusable\|Press' \
-  'push button\|QUIB\|enabled,focusable,(focused,)?selected,checked\|Press' \
-  'push button\|LOG\|enabled,focusable\|Press'
+  'page tab\|QUIB\|enabled,focusable,(focused,)?selected,checked\|Press' \
+  'page tab\|LOG\|enabled,focusable\|Press'
+inner="$(/usr/bin/python3 "$probe" inner)"
+[ -z "$inner" ] || e2e_fail "buttons expose their own texts as separate nodes:"$'\n'"$inner"
 keys ctrl+2
 expect_shown "STASH tab" \
   'heading\|STASH\|enabled\|' \
   'push button\|CLEAR\|[^|]*\|Press\|Unavailable' \
   'label\|NOTHING STASHED YET\|.*' \
-  'push button\|STASH\|enabled,focusable,(focused,)?selected,checked\|Press'
+  'page tab\|STASH\|enabled,focusable,(focused,)?selected,checked\|Press'
 keys ctrl+3
 expect_shown "PUSH tab" \
   'heading\|PUSH\|enabled\|' \
@@ -101,7 +103,7 @@ xdotool type --delay 20 -- "$address"
 refute_log $'^POST\t/api/submit\t' "typing alone submitted"
 keys Return
 wait_for_log $'^POST\t/api/submit\tquib-app$' 20
-expect_shown "after the push" 'alert\|PUSHED  #[0-9]+\|.*'
+expect_shown "after the push" 'notification\|PUSHED  #[0-9]+\|.*'
 for _ in $(seq 1 100); do [ "$(newest id)" != "$newest_id" ] && break; sleep 0.05; done
 pushed_id="$(newest id)"
 [ "$pushed_id" != "$newest_id" ] || e2e_fail "the submit made no new item"
@@ -120,7 +122,7 @@ grep -qE "^push button\|QUIB $pushed_id, " <<<"$tile" || e2e_fail "Tab did not r
 keys Return
 expect_shown "item screen" \
   'push button\|Back\|enabled,focusable\|Press' \
-  "push button\|Actions for QUIB $pushed_id\|enabled,focusable\|Press"
+  "push button\|QUIB $pushed_id, [^|]+\. Actions\|enabled,focusable(,focused)?\|Press"
 markdown="$(newest markdown)"
 keys ctrl+c
 for _ in $(seq 1 60); do
@@ -130,6 +132,20 @@ done
 [ "$(xclip -out -selection clipboard 2>/dev/null || true)" = "$markdown" ] ||
   e2e_fail "Ctrl+C did not put the Markdown on the clipboard (got: $(xclip -out -selection clipboard 2>&1))"
 
+# Escape closes the item screen; F5 on a focused tile refreshes the log and the
+# focus stays in the grid (not the tab bar).
+keys Escape
+for _ in $(seq 1 25); do grep -qE '^push button\|QUIB [0-9]+, ' <<<"$(focused)" && break; sleep 0.2; done
+grep -qE '^push button\|QUIB [0-9]+, ' <<<"$(focused)" || e2e_fail "Escape did not return to a tile (at: $(focused))"
+lists="$(log_count $'^GET\t/api/list\\?page=1&per_page=30\t')"
+keys F5
+wait_for_log $'^GET\t/api/list\\?page=1&per_page=30\t' 20 "$((lists + 1))"
+for _ in $(seq 1 50); do grep -qE '^push button\|QUIB [0-9]+, ' <<<"$(focused)" && break; sleep 0.2; done
+grep -qE '^push button\|QUIB [0-9]+, ' <<<"$(focused)" || e2e_fail "F5 moved the focus off the grid (to: $(focused))"
+
+# Ctrl+Q quits while the window has the focus.
 quib_running || e2e_fail "quib exited"
-stop_quib
-echo "PASS: names, roles and states per tab; push and copy by keyboard alone"
+keys ctrl+q
+for _ in $(seq 1 200); do quib_running || break; sleep 0.05; done
+quib_running && e2e_fail "Ctrl+Q did not quit"
+echo "PASS: names, roles and states per tab; push and copy by keyboard alone; F5 keeps the focus; Ctrl+Q quits"

@@ -215,6 +215,41 @@ TestCase {
         compare(line.text, "RANDOM ▾")
     }
 
+    // The keyboard focus on the order block shows its ring and moves nothing: the
+    // ring and the tip sit over the block, not in the column of its lines.
+    function test_focusedOrderBlockKeepsTheHeader() {
+        testDeck.showItems([611])
+        waitForCurrent("611")
+        const block = child("orderBlock")
+        const lines = [child("positionLine"), child("orderLine")]
+        const at = () => [block.y, block.height].concat(lines.map(l => l.mapToItem(screen, 0, 0).y))
+        const before = at()
+        block.forceActiveFocus(Qt.TabFocusReason)
+        verify(block.activeFocus)
+        waitForRendering(screen)
+        compare(at(), before)
+    }
+
+    // The arrow keys put the focus on the card that comes up, named with what became
+    // of the one before it, so a screen reader says both.
+    function test_arrowKeysNameWhatBecameOfTheCard() {
+        testDeck.showItems([121, 122, 123])
+        waitForCurrent("123")
+        keyClick(Qt.Key_Right)
+        waitForCurrent("122")
+        tryVerify(() => screen._shownCard && screen._shownCard.activeFocus)
+        verify(screen._shownCard.Accessible.name.startsWith("Stashed QUIB 123. Next: QUIB 122, "),
+               screen._shownCard.Accessible.name)
+        keyClick(Qt.Key_Left)
+        waitForCurrent("121")
+        tryVerify(() => screen._shownCard && screen._shownCard.activeFocus)
+        verify(screen._shownCard.Accessible.name.startsWith("Skipped QUIB 122. Next: QUIB 121, "),
+               screen._shownCard.Accessible.name)
+        // Once the focus moves on, the card is named by itself again.
+        child("nopeButton").forceActiveFocus(Qt.TabFocusReason)
+        verify(screen._shownCard.Accessible.name.startsWith("QUIB 121, "), screen._shownCard.Accessible.name)
+    }
+
     function test_failureText_data() {
         const host = AppScope.serviceUpperHost
         const of = (n) => "x".repeat(n)

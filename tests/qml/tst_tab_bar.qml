@@ -85,9 +85,14 @@ TestCase {
         const bar = createTemporaryObject(barComponent, testCase, { current: 1 })
         const stash = findChild(bar, "tabSTASH")
         const log = findChild(bar, "tabLOG")
-        compare(stash.Accessible.role, Accessible.Button)
+        compare(findChild(bar, "row").Accessible.role, Accessible.PageTabList)
+        compare(stash.Accessible.role, Accessible.PageTab)
         compare(stash.Accessible.name, "STASH")
+        verify(stash.Accessible.selected)
         verify(stash.Accessible.checked)
+        compare(stash.Accessible.description, "selected")
+        verify(!log.Accessible.selected)
         verify(!log.Accessible.checked)
+        compare(log.Accessible.description, "")
     }
 }

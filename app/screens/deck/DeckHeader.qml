@@ -32,12 +32,17 @@ Item {
         Accessible.role: Accessible.Heading
     }
 
-    Column {
+    // The block is a plain item holding its two lines: the focus ring and the tip
+    // sit over it, outside the lines' column, so showing either moves nothing.
+    Item {
         id: block
         objectName: "orderBlock"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        spacing: 2
+        implicitWidth: lines.implicitWidth
+        implicitHeight: lines.implicitHeight
+        width: implicitWidth
+        height: implicitHeight
 
         Accessible.role: Accessible.Button
         Accessible.name: "Order: " + header.orderWord + ". Tap to switch."
@@ -57,17 +62,24 @@ Item {
             shown: blockHover.hovered
         }
 
-        CaptionText {
-            objectName: "positionLine"
+        Column {
+            id: lines
             anchors.right: parent.right
-            color: Theme.white
-            text: header.positionText
-        }
-        CaptionText {
-            objectName: "orderLine"
-            anchors.right: parent.right
-            text: header.orderWord + " ▾"
-            color: blockHover.hovered ? Theme.white : Theme.muted
+            spacing: 2
+            CaptionText {
+                objectName: "positionLine"
+                Accessible.ignored: true
+                anchors.right: parent.right
+                color: Theme.white
+                text: header.positionText
+            }
+            CaptionText {
+                objectName: "orderLine"
+                Accessible.ignored: true
+                anchors.right: parent.right
+                text: header.orderWord + " ▾"
+                color: blockHover.hovered ? Theme.white : Theme.muted
+            }
         }
         TapHandler { onTapped: header.switchOrder() }
     }
