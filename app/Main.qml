@@ -18,9 +18,16 @@ Item {
     width: 420
     height: 760
 
-    // The title the platform shows for the window.
+    // The title the platform shows for the window, and its clear colour: the
+    // window's own clear is the background, so no full-window fill is drawn over
+    // it on every frame.
     readonly property var hostWindow: Window.window
-    onHostWindowChanged: if (hostWindow) hostWindow.title = "QUIB"
+    onHostWindowChanged: {
+        if (!hostWindow)
+            return
+        hostWindow.title = "QUIB"
+        hostWindow.color = Theme.black
+    }
 
     // Loaded on first use: the sheet brings in the controls library, which start-up
     // can do without, and most runs never open an item screen.
@@ -123,8 +130,6 @@ Item {
         onChosenChanged: if (chosen) active = true
         Component.onCompleted: if (chosen) active = true
     }
-
-    Rectangle { anchors.fill: parent; color: Theme.black }
 
     // The tabs at the bottom of a stack of full-window pages. Only the top layer is
     // shown and gets input; a closed page is destroyed with those above it.

@@ -1,14 +1,14 @@
 #include "actions.h"
 
 #include "api/api_exception.h"
+#include "app_scope.h"
 #include "navigator.h"
+#include "picture/picture_fetch.h"
 #include "picture_transfer.h"
 #include "platform/platform.h"
 #include "records/failure.h"
 #include "records/web_address.h"
-#include "service_config.h"
 #include "state/picture_files.h"
-#include "state/picture_source.h"
 #include "state/stash_store.h"
 #include "state/user_failure.h"
 #include "util/async.h"
@@ -97,20 +97,28 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
 {
     QPointer<ItemActions> self(this);
     QPointer<ClipboardService> clipboard = Platform::clipboard();
-    // Taken now: fetching the picture may outlast the view that asked.
+    // Taken now: fetching the picture may outlast the view that asked (a sheet is
+    // gone with its closing animation), and the copy still counts as a use and
+    // still says how it ended — through the navigator once the view is gone.
     QPointer<StashStore> store = stash ? _stash : nullptr;
+    QPointer<Navigator> navigator =
+        AppScope::current() ? AppScope::current()->navigator() : nullptr;
+    auto tell = [self, navigator](const QString& text, bool error) {
+        if (self)
+            emit self->message(text, error);
+        else if (navigator)
+            navigator->notify(text, error);
+    };
     if (!clipboard) co_return;
     QByteArray bytes;
     std::optional<PictureType> type;
     try {
-        bytes = co_await PictureSource::fetch(QUrl(item.imageUrl()));
+        bytes = co_await PictureFetch::fetch(QUrl(item.imageUrl()), _pictureLimits);
         type = pictureTypeOf(bytes);
         if (!type) throw NetworkFailure(QStringLiteral("not a picture: ") + item.imageUrl());
     } catch (...) {
-        // Nothing was copied and nothing stashed.
-        if (self)
-            emit self->message(userFailureText(std::current_exception(), FailureShownOn::picture),
-                               true);
+        // Nothing was copied, nothing stashed, and nothing of the picture kept.
+        tell(userFailureText(std::current_exception(), FailureShownOn::picture), true);
         co_return;
     }
     std::function<QImage()> decode = [bytes] { return PictureTransfer::firstFrame(bytes); };
@@ -126,8 +134,7 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
     co_await clipboard->setMimeData(PictureTransfer::copyData(bytes, *type, frame, file));
     if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
     if (store) co_await store->add(item);
-    if (self)
-        emit self->message(Navigator::itemMessage(QStringLiteral("IMAGE COPIED"), item), false);
+    tell(Navigator::itemMessage(QStringLiteral("IMAGE COPIED"), item), false);
 }
 
 void ItemActions::dragOut(const Item& item, bool pictureShown, bool stash)
@@ -147,7 +154,7 @@ void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
     if (pictureShown) {
         // A shown picture is in the disk cache: read at once, so the drag starts
         // under the pointer without waiting for anything.
-        const QByteArray bytes = PictureSource::cached(QUrl(item.imageUrl()));
+        const QByteArray bytes = PictureFetch::cached(QUrl(item.imageUrl()));
         if (pictureTypeOf(bytes)) {
             try {
                 file = PictureFiles().store(item.id(), bytes);
@@ -194,14 +201,27 @@ QCoro::Task<void> ItemActions::shareTask(Item item)
 
 QCoro::Task<bool> ItemActions::openTask(Item item)
 {
+    QPointer<ItemActions> self(this);
     QPointer<UrlOpener> opener = Platform::urlOpener();
     // The page address comes from a reply anyone can post to, and the desktop's
-    // opener starts programs for file: and other schemes: only the service's own
-    // web pages go there.
+    // opener starts programs for file: and other schemes: only web pages go there,
+    // on whatever host the service put them (COPY URL and SHARE hand out the same).
     const QUrl url = WebAddress::parse(item.pageUrl());
-    if (!opener || !WebAddress::isServicePage(url, ServiceConfig::current().host()))
-        co_return false;
-    co_return co_await opener->open(url);
+    bool opened = false;
+    if (opener && WebAddress::isWeb(url)) {
+        try {
+            opened = co_await opener->open(url);
+        } catch (const std::exception& failure) {
+            qCWarning(lcState).noquote() << "opening" << url.toDisplayString()
+                                         << "failed:" << QString::fromUtf8(failure.what());
+        }
+    } else {
+        qCDebug(lcState).noquote() << "not opening the page address" << item.pageUrl();
+    }
+    // A tap that opens nothing says so.
+    if (!opened && self)
+        emit self->message(Navigator::itemMessage(QStringLiteral("COULD NOT OPEN"), item), true);
+    co_return opened;
 }
 
 QCoro::Task<bool> ItemActions::stashTask(Item item)

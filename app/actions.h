@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/picture_fetch.h"
 #include "records/item.h"
 #include "state/stash_store.h"
 
@@ -13,9 +14,13 @@
 // drag it out to another program, share it, open its page, stash it or drop it. A view
 // that offers these makes one ItemActions of its own and shows its `message`s; the
 // object dies with the view, so every step after a wait that needs the view (a stash
-// record, a message) is skipped once the view is gone. Failures of the clipboard, the
-// store, the share service or the URL opener end the action silently; a picture that
-// cannot be fetched is the user's to know, and shows as a failure message.
+// record, a message) is skipped once the view is gone — except for COPY IMAGE and a
+// drag out, which take the stash when they start: fetching a picture may outlast
+// the view, and the copy or drop still counts as a use. COPY IMAGE still says how it
+// ended, through the navigator, once its view is gone. Failures of the clipboard, the
+// store or the share service end the action silently; a picture that cannot be
+// fetched, and a page that does not open, are the user's to know, and show as a
+// failure message.
 class ItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -51,9 +56,12 @@ public:
     QCoro::Task<void> copyUrlTask(Item item);
     QCoro::Task<void> copyImageTask(Item item, bool stash);
     static QCoro::Task<void> shareTask(Item item);
-    static QCoro::Task<bool> openTask(Item item);
+    QCoro::Task<bool> openTask(Item item);
     QCoro::Task<bool> stashTask(Item item);
     QCoro::Task<bool> dropTask(Item item);
+    // The bounds of a picture fetched for a copy; the same as a tile's unless a
+    // test shortens them.
+    void setPictureLimits(const PictureFetch::Limits& limits) { _pictureLimits = limits; }
 
 signals:
     void stashChanged();
@@ -66,4 +74,5 @@ private:
 
     QPointer<StashStore> _stash;
     bool _dragging = false;
+    PictureFetch::Limits _pictureLimits;
 };

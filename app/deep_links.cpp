@@ -4,9 +4,9 @@
 #include "records/web_address.h"
 #include "platform/platform.h"
 #include "service_config.h"
+#include "util/logging.h"
 
 #include <QRegularExpression>
-#include <QtDebug>
 #include <stdexcept>
 
 DeepLinks::DeepLinks(DeepLinkSource* source, OnItem onItem, QObject* parent)
@@ -29,8 +29,8 @@ QCoro::Task<void> DeepLinks::start()
         _subscription = connect(source, &DeepLinkSource::linkArrived, this, &DeepLinks::_handle);
     } catch (...) {
         // The app works without deep links: one line for whoever reads the log.
-        qWarning().noquote() << QStringLiteral("deep links unavailable: ") +
-                                    failureText(std::current_exception());
+        qCWarning(lcLinks).noquote()
+            << "deep links unavailable:" << failureText(std::current_exception());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "navigator.h"
 
 #include "state/item_feed.h"
+#include "util/logging.h"
 
 void Navigator::setPagesOpen(bool open)
 {
@@ -17,12 +18,15 @@ void Navigator::notify(const QString& text, bool error)
 void Navigator::openItem(ItemFeed* feed, int index, bool restash, bool closeOnDrop)
 {
     if (!feed) return;
+    // What a click or a key opened, for following a session's input in the log.
+    qCDebug(lcState).noquote() << "item screen at" << index;
     emit itemRequested(feed, index, restash, closeOnDrop);
 }
 
 void Navigator::showActions(const Item& item, bool restash)
 {
     if (!item.isValid()) return;
+    qCDebug(lcState).noquote() << "actions of #" + item.idText();
     emit actionsRequested(item, restash);
 }
 

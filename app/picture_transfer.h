@@ -21,7 +21,8 @@ QString html(const Item& item);
 QMimeData* dragData(const Item& item, const QString& file);
 
 // A copy of the picture itself: the original bytes under their type, the first frame
-// as a bitmap (programs that only take those are offered it as PNG), and the file.
+// as a bitmap (programs that only take those are offered it as PNG), and the file
+// for file managers. No text.
 QMimeData* copyData(const QByteArray& bytes, const PictureType& type, const QImage& firstFrame,
                     const QString& file);
 

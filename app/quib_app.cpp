@@ -12,9 +12,9 @@
 #include "state/stash_store.h"
 #include "state/user_failure.h"
 
+#include "picture/decoded_picture.h"
 #include "util/async.h"
 #include "util/logging.h"
-#include "widgets/decoded_picture.h"
 
 #include <QDir>
 #include <QFont>

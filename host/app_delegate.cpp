@@ -2,6 +2,7 @@
 
 #include "app_identity.h"
 #include "status_icon.h"
+#include "util/logging.h"
 #include "util/startup_trace.h"
 #include "window_placement.h"
 
@@ -9,12 +10,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeySequence>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QScreen>
 #include <QtDebug>
-
-Q_LOGGING_CATEGORY(lcTray, "quib.tray")
 
 AppDelegate::AppDelegate(QWindow* window, LinkSink links, QObject* parent, int reclickGuardMs)
     : QObject(parent), _window(window), _links(std::move(links)), _reclickGuardMs(reclickGuardMs)
@@ -101,7 +99,7 @@ void AppDelegate::refreshStartAtLogin()
 void AppDelegate::_setStartAtLogin(bool enabled)
 {
     if (!_autostart.setEnabled(enabled))
-        qCWarning(lcTray).noquote() << "start at login:" << _autostart.lastError();
+        qCWarning(lcHost).noquote() << "start at login:" << _autostart.lastError();
     refreshStartAtLogin();
     if (!_autostart.lastError().isEmpty() && _startAtLogin && _startAtLogin->isEnabled())
         _startAtLogin->setToolTip(_autostart.lastError());
@@ -128,7 +126,7 @@ void AppDelegate::statusItemActivated(QSystemTrayIcon::ActivationReason reason)
     // and leaves it up, and a second click soon after a hiding one still reopens.
     if (reason == QSystemTrayIcon::DoubleClick && _window && _window->isVisible()) return;
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-    if (QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) {
+    if (_modifiers.held().testFlag(Qt::ControlModifier)) {
         _showStatusMenu();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autostart_entry.h"
+#include "held_modifiers.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -90,6 +91,8 @@ private:
     std::unique_ptr<QMenu> _menu;
     QAction* _startAtLogin = nullptr;
     AutostartEntry _autostart;
+    // Control held at a tray click makes it a Control-click.
+    HeldModifiers _modifiers;
     // The pointer at the tray click (or menu choice) now being answered: the icon's
     // stand-in when the tray does not say where the icon is.
     std::optional<QPoint> _trayPointer;

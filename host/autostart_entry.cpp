@@ -1,25 +1,28 @@
 #include "autostart_entry.h"
 
 #include "app_identity.h"
+#include "util/file_replace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
 
-// Desktop entry values keyed by name, from the [Desktop Entry] group only.
+// Desktop entry values keyed by name, from the [Desktop Entry] group only. Read
+// each time the tray menu opens, so only the head of the file is read: a real
+// entry is a few hundred bytes, and a huge file must not hold the menu up.
 QHash<QString, QString> readEntryGroup(const QString& path)
 {
     QHash<QString, QString> values;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
+    if (!file.open(QIODevice::ReadOnly)) return values;
+    const QByteArray head = file.read(AutostartEntry::maxReadBytes);
     bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& raw : head.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inGroup = line == QLatin1String("[Desktop Entry]");
             continue;
@@ -109,12 +112,6 @@ bool AutostartEntry::setEnabled(bool enabled)
         _lastError = QStringLiteral("%1 could not be made.").arg(displayPath(_folder));
         return false;
     }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        _lastError = QStringLiteral("%1 could not be written: %2")
-                         .arg(displayPath(filePath()), file.errorString());
-        return false;
-    }
     const QString text =
         QStringLiteral("[Desktop Entry]\n"
                        "Type=Application\n"
@@ -125,10 +122,10 @@ bool AutostartEntry::setEnabled(bool enabled)
                        "Terminal=false\n"
                        "X-GNOME-Autostart-enabled=true\n")
             .arg(AppIdentity::displayName(), execValue(_program), AppIdentity::id());
-    file.write(text.toUtf8());
-    if (!file.commit()) {
-        _lastError = QStringLiteral("%1 could not be written: %2")
-                         .arg(displayPath(filePath()), file.errorString());
+    // A link under the entry's name is replaced by the entry, never written through.
+    if (const QString error = FileReplace::write(filePath(), text.toUtf8()); !error.isEmpty()) {
+        _lastError =
+            QStringLiteral("%1 could not be written: %2").arg(displayPath(filePath()), error);
         return false;
     }
     return true;

@@ -8,6 +8,9 @@
 // restart and follows changes made by the desktop's own settings.
 class AutostartEntry {
 public:
+    // How much of an existing entry is read to tell whether it is on.
+    static constexpr qint64 maxReadBytes = 64 * 1024;
+
     // `folder` empty: $XDG_CONFIG_HOME/autostart (~/.config/autostart).
     // `program`: the command the entry runs; empty: this program's own path.
     explicit AutostartEntry(QString folder = {}, QString program = {});

@@ -38,7 +38,7 @@ QCoro::Task<std::optional<QString>> ImageFileSelector::pickImage()
 
     // The portal first: it is the desktop's own chooser on GNOME, KDE and the
     // wlroots desktops alike, and Qt 6.4 reaches it only from inside a sandbox.
-    if (PortalFileChooser::available()) {
+    if (!_portalSilent && PortalFileChooser::available()) {
         _setOpen(true);
         // Built before the co_await: g++ 12 frees temporaries inside one twice.
         PortalFileChooser::Request request{title, folder, QStringLiteral("Images"), imagePatterns(),
@@ -50,6 +50,7 @@ QCoro::Task<std::optional<QString>> ImageFileSelector::pickImage()
             if (answer.path) _remember(*answer.path);
             co_return answer.path;
         }
+        if (answer.timedOut) _portalSilent = true;
         // No chooser from the portal after all: the dialog below, still held open.
     }
 

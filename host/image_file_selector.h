@@ -20,6 +20,10 @@ public:
     explicit ImageFileSelector(QSettings* settings = nullptr, QObject* parent = nullptr);
     ~ImageFileSelector() override;
 
+    // How long the desktop portal may take to show its chooser (see
+    // PortalFileChooser::setPatience).
+    void setPortalPatience(int ms) { _portal.setPatience(ms); }
+
     // The window the dialog stays on top of.
     void setTransientParent(QWindow* window) { _parentWindow = window; }
 
@@ -40,4 +44,7 @@ private:
     QSettings* _settings;
     QPointer<QWindow> _parentWindow;
     bool _open = false;
+    // The portal once let a pick wait with no chooser: from then on Qt's dialog
+    // opens at once rather than after the same wait on every pick.
+    bool _portalSilent = false;
 };

@@ -1,6 +1,7 @@
 #include "instance_channel.h"
 
 #include "records/web_address.h"
+#include "util/logging.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QUtf8StringView>
-#include <QtDebug>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,8 +71,8 @@ InstanceChannel::Claim InstanceChannel::claim(const QString& link, const Timing&
     for (;;) {
         if (_lock.tryLock(0)) {
             if (!_listen())
-                qWarning().noquote() << "quib: cannot listen for links on" << _socketPath << ":"
-                                     << _server.errorString();
+                qCWarning(lcHost).noquote()
+                    << "cannot listen for links on" << _socketPath << ":" << _server.errorString();
             _watch.start();
             return Claim::Owner;
         }
@@ -80,12 +80,25 @@ InstanceChannel::Claim InstanceChannel::claim(const QString& link, const Timing&
             _error = QStringLiteral("cannot create the lock file %1").arg(_lock.fileName());
             return Claim::Failed;
         }
+        // Known at once, so said at once: waiting for the instance would not help.
+        if (const qsizetype length = link.toUtf8().size(); length > maxLinkBytes) {
+            _error = QStringLiteral("the link is %1 bytes long, and QUIB opens links of at most "
+                                    "%2; nothing was sent to the running QUIB.")
+                         .arg(length)
+                         .arg(maxLinkBytes);
+            return Claim::Refused;
+        }
         // A live instance holds the lock. It answers once its event loop runs; until
         // then, keep asking. It is never replaced while it lives.
         const int left = std::max(1, timing.giveUpMs - int(waited.elapsed()));
         switch (forward(_socketPath, link, left)) {
         case Forward::Delivered:
             return Claim::Forwarded;
+        case Forward::Refused:
+            _error = QStringLiteral("the running QUIB refused the link as too long (at most %1 "
+                                    "bytes); nothing was opened.")
+                         .arg(maxLinkBytes);
+            return Claim::Refused;
         case Forward::WrongPeer:
             _error = QStringLiteral("%1 is served by another user; nothing was sent to it")
                          .arg(_socketPath);
@@ -148,12 +161,12 @@ InstanceChannel::Forward InstanceChannel::forward(const QString& socketPath, con
     while (!socket.canReadLine()) {
         if (!socket.waitForReadyRead(remaining(deadline))) return Forward::NoAnswer;
     }
-    return socket.readLine().startsWith("ok") ? Forward::Delivered : Forward::NoAnswer;
+    return socket.readLine().startsWith("ok") ? Forward::Delivered : Forward::Refused;
 }
 
 std::optional<QUrl> InstanceChannel::parseLink(const QString& text)
 {
-    if (text.isEmpty() || text.size() > maxMessage) return std::nullopt;
+    if (text.isEmpty() || text.toUtf8().size() > maxLinkBytes) return std::nullopt;
     // Browsers open links with a "|", a blank or braces in the query; so do we.
     const QUrl url = WebAddress::parse(text);
     if (url.isEmpty()) return std::nullopt;
@@ -181,12 +194,12 @@ void InstanceChannel::_accept()
 void InstanceChannel::_read(QLocalSocket* socket)
 {
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > maxMessage) socket->abort();
+        if (socket->bytesAvailable() > maxMessage) _refuse(socket);
         return;
     }
     const QByteArray line = socket->readLine(maxMessage + 1);
     if (!line.endsWith('\n')) {
-        socket->abort();
+        _refuse(socket);
         return;
     }
     socket->write("ok\n");
@@ -199,6 +212,16 @@ void InstanceChannel::_read(QLocalSocket* socket)
         return;
     }
     _handle(line.chopped(1));
+}
+
+void InstanceChannel::_refuse(QLocalSocket* socket)
+{
+    // Told, rather than dropped: the launch says so at once instead of waiting for
+    // an answer that would never come. The rest of the message is never read.
+    disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+    socket->write("refused: too long\n");
+    socket->flush();
+    socket->disconnectFromServer();
 }
 
 void InstanceChannel::_handle(const QByteArray& line)

@@ -24,8 +24,13 @@ class QLocalSocket;
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
+    // The longest link a launch hands over, in bytes of UTF-8 (for the plain ASCII
+    // links browsers pass on, its characters). A longer one is refused at once with
+    // a message saying so, by the launch and by the instance alike.
+    static constexpr qsizetype maxLinkBytes = 8000;
     // A message longer than this (a link plus its verb) is refused unread.
     static constexpr qsizetype maxMessage = 8192;
+    static_assert(maxLinkBytes + 16 < maxMessage, "a link and its verb fit in a message");
     // Connections held open at once; any beyond are closed on arrival, so a flood
     // cannot use up the descriptors (which would close the channel for good).
     static constexpr int maxOpen = 16;
@@ -45,11 +50,13 @@ public:
     enum class Claim {
         Owner,            // this process is the instance now
         Forwarded,        // the running instance took the message
+        Refused,          // the link is longer than any instance takes; nothing was sent
         OwnerUnreachable, // an instance lives but did not take it in time
         Failed,           // no lock could be taken or the socket is not ours
     };
 
-    enum class Forward { Delivered, NoAnswer, WrongPeer };
+    // Refused: the instance answered that it will not act on the message.
+    enum class Forward { Delivered, Refused, NoAnswer, WrongPeer };
 
     // `folder`: a private folder (ChannelFolder::locate) for the socket and lock.
     explicit InstanceChannel(const QString& folder, QObject* parent = nullptr);
@@ -57,7 +64,7 @@ public:
 
     // Becomes the instance, or hands `link` (empty: a reopen request) to the one
     // that runs. Blocks for at most about `timing.giveUpMs`: only used before the
-    // event loop. After OwnerUnreachable or Failed, errorString() says why.
+    // event loop. After Refused, OwnerUnreachable or Failed, errorString() says why.
     Claim claim(const QString& link, const Timing& timing);
     Claim claim(const QString& link);
     QString errorString() const { return _error; }
@@ -76,7 +83,8 @@ public:
     // served by another user, who is told nothing.
     static Forward forward(const QString& socketPath, const QString& link, int timeoutMs = 3000);
 
-    // The text of a link as it may arrive from outside, or none when it is not one.
+    // The text of a link as it may arrive from outside, or none when it is not one
+    // (or longer than maxLinkBytes).
     static std::optional<QUrl> parseLink(const QString& text);
 
 signals:
@@ -89,6 +97,7 @@ private:
     bool _listen();
     void _accept();
     void _read(QLocalSocket* socket);
+    static void _refuse(QLocalSocket* socket);
     void _handle(const QByteArray& line);
     void _deliverQueued();
 

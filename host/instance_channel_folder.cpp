@@ -1,8 +1,9 @@
 #include "instance_channel_folder.h"
 
+#include "util/logging.h"
+
 #include <QDir>
 #include <QFile>
-#include <QtDebug>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -41,7 +42,7 @@ std::optional<QString> locate(const QString& runtimeDir, const QString& tempDir,
     QString why;
     if (!runtimeDir.isEmpty()) {
         if (isPrivate(runtimeDir, &why)) return QDir::cleanPath(runtimeDir);
-        qWarning().noquote() << "quib: XDG_RUNTIME_DIR is not usable:" << why;
+        qCWarning(lcHost).noquote() << "XDG_RUNTIME_DIR is not usable:" << why;
     }
 
     const QString folder = QDir(tempDir).filePath(QStringLiteral("quib-%1").arg(::geteuid()));

@@ -4,14 +4,15 @@
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
 #include "main_window.h"
+#include "pointer_as_mouse.h"
 #include "quib_app.h"
+#include "util/logging.h"
 #include "util/startup_trace.h"
 
 #include <QApplication>
 #include <QQmlEngine>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QtDebug>
 
 // quib [link]: the first launch becomes the instance; a later one hands its link (or
 // a request to show the window) to it and exits.
@@ -30,13 +31,16 @@ int main(int argc, char** argv)
     // The desktop entry the windows belong to (Wayland's app id, startup feedback).
     application.setDesktopFileName(AppIdentity::id());
     application.setQuitOnLastWindowClosed(false);
+    // Button events reach the view from a mouse, whatever the platform says the pointer is.
+    PointerAsMouse pointerAsMouse;
+    application.installEventFilter(&pointerAsMouse);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString linkText = arguments.size() > 1 ? arguments.at(1) : QString();
     QString folderError;
     const std::optional<QString> channelFolder = ChannelFolder::locate(&folderError);
     if (!channelFolder) {
-        qCritical().noquote() << "quib:" << folderError;
+        qCCritical(lcHost).noquote() << folderError;
         return 1;
     }
     // Decided before the heavy set-up, so a second launch is answered (or the link
@@ -47,19 +51,26 @@ int main(int argc, char** argv)
         return 0;
     case InstanceChannel::Claim::Owner:
         break;
+    case InstanceChannel::Claim::Refused:
     case InstanceChannel::Claim::OwnerUnreachable:
     case InstanceChannel::Claim::Failed:
-        qCritical().noquote() << "quib:" << channel.errorString();
+        qCCritical(lcHost).noquote() << channel.errorString();
         return 1;
     }
 
     QuibApp::preload();
 
     const std::optional<QUrl> launching = InstanceChannel::parseLink(linkText);
+    if (!launching && linkText.toUtf8().size() > InstanceChannel::maxLinkBytes)
+        qWarning().noquote() << QStringLiteral("quib: the link is %1 bytes long, and QUIB opens "
+                                               "links of at most %2; starting without it.")
+                                    .arg(linkText.toUtf8().size())
+                                    .arg(InstanceChannel::maxLinkBytes);
     HostServices services(launching);
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
     MainWindow window(&services, tray, nullptr, true);
     StartupTrace::watchWindow(&window);
+    StartupTrace::watchShows(&window);
 
     AppDelegate delegate(&window,
                          [&services](const QUrl& link) { services.deepLinks.offer(link); });
@@ -80,7 +91,8 @@ int main(int argc, char** argv)
         // icon a moment after it is shown; until then its position is not known.
         QTimer::singleShot(launchShowDelayMs, &delegate, &AppDelegate::showWindow);
     } else {
-        qWarning("quib: no system tray; QUIB runs as an ordinary window");
+        // Common on desktops without a tray (GNOME without its extension): not a fault.
+        qCInfo(lcHost, "no system tray; QUIB runs as an ordinary window");
         delegate.setHidesOnDeactivation(false);
         application.setQuitOnLastWindowClosed(true);
         window.start();

@@ -40,6 +40,13 @@ MainWindow::MainWindow(HostServices* services, bool panel, QSettings* settings,
     setMinimumSize(QSize(minimumWidth, minimumHeight));
     resize(420, 760);
     _restoreFrame();
+    // A drop-down panel has one size. With its smallest and largest size the same,
+    // a tiling compositor (sway, i3) floats it at that size instead of tiling it like
+    // an application's window, and stacking ones offer no resizing or maximising.
+    if (_panel) {
+        setMinimumSize(size());
+        setMaximumSize(size());
+    }
 
     // Every service must be in the registry before the app root exists: the root
     // takes the deep-link source when it is made.
@@ -116,7 +123,9 @@ void MainWindow::_restoreFrame()
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
     if (!frameIsOnAScreen(saved, screens)) return;
-    resize(saved.size().expandedTo(minimumSize()));
+    // The panel keeps its own size: a saved one may be what a tiling compositor
+    // gave the ordinary window, the whole screen.
+    if (!_panel) resize(saved.size().expandedTo(minimumSize()));
     setFramePosition(saved.topLeft());
 }
 

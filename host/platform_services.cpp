@@ -1,5 +1,7 @@
 #include "platform_services.h"
 
+#include "util/cache_folder.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -87,10 +89,8 @@ DiskCacheImageNetwork::DiskCacheImageNetwork(const QString& cacheDir, QObject* p
     : ImageNetwork(parent), _manager(new QNetworkAccessManager(this))
 {
     auto* cache = new QNetworkDiskCache(_manager);
-    const QString dir = cacheDir.isEmpty()
-                            ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                  QStringLiteral("/images")
-                            : cacheDir;
+    const QString dir =
+        cacheDir.isEmpty() ? CacheFolder::path() + QStringLiteral("/images") : cacheDir;
     QDir().mkpath(dir);
     cache->setCacheDirectory(dir);
     cache->setMaximumCacheSize(256LL * 1024 * 1024);

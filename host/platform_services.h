@@ -34,11 +34,11 @@ private:
     std::unique_ptr<QSettings> _settings;
 };
 
-// The one network access manager for pictures, with a disk cache in the cache location.
+// The one network access manager for pictures, with a disk cache in QUIB's cache folder.
 class DiskCacheImageNetwork : public ImageNetwork {
     Q_OBJECT
 public:
-    // `cacheDir` empty: the standard cache location + "/images".
+    // `cacheDir` empty: "images" in QUIB's cache folder.
     explicit DiskCacheImageNetwork(const QString& cacheDir = {}, QObject* parent = nullptr);
     QNetworkAccessManager* manager() override { return _manager; }
 

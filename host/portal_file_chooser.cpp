@@ -1,5 +1,7 @@
 #include "portal_file_chooser.h"
 
+#include "util/logging.h"
+
 #include <QCoroDBusPendingCall>
 #include <QCoroSignal>
 #include <QDBusArgument>
@@ -13,19 +15,19 @@
 #include <QDBusServiceWatcher>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
-
-Q_LOGGING_CATEGORY(lcPortal, "quib.portal")
 
 namespace {
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString chooserInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+// Our own response code: the portal showed no chooser in time.
+constexpr uint noChooser = 100;
 
 // A filter on the bus: (name, [(kind, pattern)]), kind 0 being a glob.
 struct PortalPattern {
@@ -150,14 +152,31 @@ QCoro::Task<PortalFileChooser::Answer> PortalFileChooser::openFile(Request reque
         options.insert(QStringLiteral("current_folder"),
                        QFile::encodeName(request.folder).append('\0'));
 
+    // A chooser that shows takes the focus from this application. Until it has,
+    // the wait is bounded: a portal that takes the call and then shows nothing
+    // would otherwise leave the pick hanging for as long as it stays on the bus.
+    bool chooserSeen = false;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, &catcher,
+            [&chooserSeen](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive) chooserSeen = true;
+            });
+    QTimer patience;
+    patience.setSingleShot(true);
+    connect(&patience, &QTimer::timeout, &catcher, [&catcher, &chooserSeen]() {
+        if (!chooserSeen) catcher.onResponse(noChooser, {});
+    });
+    patience.start(_patienceMs);
+
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, chooserInterface,
                                                        QStringLiteral("OpenFile"));
     call << parentWindowHandle(request.parent) << request.title << options;
-    QDBusPendingReply<QDBusObjectPath> reply = co_await bus.asyncCall(call);
+    QDBusPendingReply<QDBusObjectPath> reply = co_await bus.asyncCall(call, _patienceMs);
     if (!self) co_return Answer{};
     if (reply.isError()) {
-        qCInfo(lcPortal).noquote() << "no file chooser from the portal:" << reply.error().message();
-        co_return Answer{};
+        qCWarning(lcHost).noquote() << "the portal's file chooser failed:" << reply.error().message();
+        const bool silent = reply.error().type() == QDBusError::NoReply ||
+                            reply.error().type() == QDBusError::Timeout;
+        co_return Answer{false, std::nullopt, silent};
     }
     // Older portals choose the path themselves.
     if (reply.value().path() != handle) {
@@ -167,12 +186,14 @@ QCoro::Task<PortalFileChooser::Answer> PortalFileChooser::openFile(Request reque
         bus.connect(portalService, handle, requestInterface, QStringLiteral("Response"), &catcher,
                     SLOT(onResponse(uint, QVariantMap)));
     }
+    if (catcher.response == noChooser) co_return _giveUp(handle);
     co_await qCoro(&catcher, &ResponseCatcher::answered);
     if (!self) co_return Answer{};
 
+    if (catcher.response == noChooser) co_return _giveUp(handle);
     // 0: chosen, 1: cancelled by the user, 2: ended some other way.
     if (catcher.response == 2) {
-        qCInfo(lcPortal) << "the portal's file chooser ended without an answer";
+        qCWarning(lcHost) << "the portal's file chooser ended without an answer";
         co_return Answer{};
     }
     if (catcher.response != 0) co_return Answer{true, std::nullopt};
@@ -180,6 +201,16 @@ QCoro::Task<PortalFileChooser::Answer> PortalFileChooser::openFile(Request reque
     const QUrl chosen = uris.isEmpty() ? QUrl() : QUrl(uris.first());
     if (!chosen.isLocalFile()) co_return Answer{true, std::nullopt};
     co_return Answer{true, chosen.toLocalFile()};
+}
+
+PortalFileChooser::Answer PortalFileChooser::_giveUp(const QString& handle) const
+{
+    qCWarning(lcHost) << "the portal showed no file chooser within" << _patienceMs
+                        << "ms; closing its request";
+    // Closed, so a chooser that does turn up late does not answer a pick long over.
+    QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+        portalService, handle, requestInterface, QStringLiteral("Close")));
+    return Answer{false, std::nullopt, true};
 }
 
 #include "portal_file_chooser.moc"

@@ -1,9 +1,14 @@
 #include "api/quib_api.h"
 
 #include "api/api_exception.h"
+#include "api/capped_reply.h"
 #include "api/reply_decoding.h"
+#include "api/request_rules.h"
 #include "records/failure.h"
 #include "records/json_fields.h"
+#include "util/logging.h"
+#include "records/web_address.h"
+#include "util/reply_wait.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -15,8 +20,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
-#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -62,7 +67,6 @@ public:
 
 // Why a reply was cut short, kept on the reply itself: the coroutine waiting for it
 // may outlive neither the reply nor the client.
-constexpr char tooLargeMark[] = "quibTooLarge";
 constexpr char refusedRedirectMark[] = "quibRefusedRedirect";
 
 } // namespace
@@ -89,13 +93,13 @@ QCoro::Task<ItemPage> QuibApi::list(int page, int perPage)
     const QJsonValue items = object.value(u"items"_s);
     if (!items.isArray()) throw TypeFailure(u"\"items\" is not a list"_s);
     ItemPage result;
-    // A page holds what was asked for; whatever a service sends beyond that is not
-    // even looked at.
+    // Every item of the page is kept, however many were asked for: a service that
+    // pages by a size of its own would otherwise lose the rest of each page for good
+    // (the next page starts after them). The reply cap bounds the count; the log
+    // keeps out an item it already holds.
     const QJsonArray array = items.toArray();
-    const qsizetype wanted = std::min<qsizetype>(array.size(), std::max(perPage, 0));
-    result.items.reserve(wanted);
-    for (qsizetype i = 0; i < wanted; ++i) {
-        const QJsonValue value = array.at(i);
+    result.items.reserve(array.size());
+    for (const QJsonValue& value : array) {
         if (!value.isObject()) throw TypeFailure(u"an entry of \"items\" is not an object"_s);
         result.items.append(Item::fromJson(value.toObject(), _baseUrl));
     }
@@ -175,25 +179,16 @@ QNetworkRequest QuibApi::_request(const QUrl& address, bool withBody) const
 {
     QNetworkRequest request(address);
     request.setRawHeader("Accept", "application/json");
-    // Set before Qt would add its own agent string, which it then leaves out.
-    request.setRawHeader("User-Agent", "quib-app");
     if (withBody) request.setRawHeader("Content-Type", "application/json");
-    // The application speaks en-US whatever the machine's locale; Qt would otherwise
-    // add one built from the machine's.
-    request.setRawHeader("Accept-Language", "en-US");
+    RequestRules::apply(request);
     return request;
 }
 
-bool QuibApi::redirectAllowed(const QUrl& from, const QUrl& to) const
+bool QuibApi::redirectAllowed(const QUrl& to) const
 {
-    const QUrl base(_baseUrl);
-    const QString scheme = to.scheme();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) return false;
-    // Never down from a secure connection, neither the service's nor this hop's.
-    const bool secure =
-        base.scheme() == QLatin1String("https") || from.scheme() == QLatin1String("https");
-    if (secure && scheme != QLatin1String("https")) return false;
-    return !to.host().isEmpty() && to.host().compare(base.host(), Qt::CaseInsensitive) == 0;
+    // Only within the service's own origin: another port on its host is another
+    // server, and a scheme other than the service's is never down from https.
+    return WebAddress::sameOrigin(to, QUrl(_baseUrl));
 }
 
 void QuibApi::_watch(QNetworkReply* reply) const
@@ -201,24 +196,15 @@ void QuibApi::_watch(QNetworkReply* reply) const
     // The connections live with the reply; `this` outlives every reply of its
     // access manager, which it owns.
     connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl& target) {
-        if (redirectAllowed(reply->url(), target)) {
+        if (redirectAllowed(target)) {
             emit reply->redirectAllowed();
             return;
         }
         reply->setProperty(refusedRedirectMark, true);
         reply->abort();
     });
-    // A reply is read whole before it is decoded; past the cap it is cut off.
-    auto capSize = [reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if ((length.isValid() && length.toLongLong() > maxReplyBytes) ||
-            reply->bytesAvailable() > maxReplyBytes) {
-            reply->setProperty(tooLargeMark, true);
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, capSize);
-    connect(reply, &QNetworkReply::readyRead, reply, capSize);
+    // Read as it arrives and cut off past the cap, however busy this thread is.
+    new CappedReply(reply, maxReplyBytes);
 }
 
 void QuibApi::_requireOpen() const
@@ -263,16 +249,19 @@ QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout
     });
 
     // The deadline covers the whole reply, body included.
-    const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+    const bool finished = co_await Async::finishedWithin(reply, timeout);
     _requireAlive(self);
     if (!guarded) throw NetworkFailure(u"Client closed"_s);
     if (!finished) {
         // Abandon it: whatever arrives later is dropped with the reply.
+        qCDebug(lcApi).noquote() << guarded->url().toDisplayString() << "timed out";
         guarded->abort();
         throw TimeoutFailure(what);
     }
 
-    if (guarded->property(tooLargeMark).toBool())
+    CappedReply* body = CappedReply::of(guarded);
+    const QByteArray bytes = body ? body->takeBody() : QByteArray();
+    if (body && body->tooLarge())
         throw TypeFailure(u"the reply is larger than %1 MB"_s.arg(maxReplyBytes >> 20));
     if (guarded->property(refusedRedirectMark).toBool()) throw NetworkFailure(u"Bad redirect"_s);
 
@@ -280,9 +269,12 @@ QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout
     if (ReplyDecoding::isTransportError(guarded->error()) || !status.isValid()) {
         if (_closed && guarded->error() == QNetworkReply::OperationCanceledError)
             throw NetworkFailure(u"Client closed"_s);
+        qCDebug(lcApi).noquote() << guarded->url().toDisplayString()
+                                 << "failed:" << guarded->errorString();
         throw NetworkFailure(ReplyDecoding::transportErrorText(*guarded));
     }
-    co_return ReplyDecoding::decode(status.toInt(), guarded->readAll());
+    qCDebug(lcApi).noquote() << guarded->url().toDisplayString() << "answered" << status.toInt();
+    co_return ReplyDecoding::decode(status.toInt(), bytes);
 }
 
 Item QuibApi::_item(const QJsonObject& object) const

@@ -47,10 +47,9 @@ public:
     // The request address: base URL + path, with the query in the given order.
     QUrl _uri(const QString& path, const QList<std::pair<QString, QString>>& query = {}) const;
 
-    // Whether a request on its way to `from` may follow the service's redirect to
-    // `to`: only to the service's own host, over http or https, and never from https
-    // down to http.
-    bool redirectAllowed(const QUrl& from, const QUrl& to) const;
+    // Whether a request may follow the service's redirect to `to`: only within the
+    // service's own origin (its scheme, host and port).
+    bool redirectAllowed(const QUrl& to) const;
 
 private:
     QCoro::Task<QJsonObject> _get(QUrl address);

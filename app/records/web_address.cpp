@@ -23,9 +23,17 @@ bool isServiceHost(const QString& host, const QString& serviceHost)
            host.compare(QStringLiteral("www.") + serviceHost, Qt::CaseInsensitive) == 0;
 }
 
-bool isServicePage(const QUrl& url, const QString& serviceHost)
+int effectivePort(const QUrl& url)
 {
-    return isWeb(url) && isServiceHost(url.host(QUrl::FullyDecoded), serviceHost);
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return isWeb(a) && isWeb(b) && a.scheme() == b.scheme() &&
+           a.host(QUrl::FullyDecoded).compare(b.host(QUrl::FullyDecoded), Qt::CaseInsensitive) ==
+               0 &&
+           effectivePort(a) == effectivePort(b);
 }
 
 } // namespace WebAddress

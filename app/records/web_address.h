@@ -19,8 +19,12 @@ bool isWeb(const QUrl& url);
 // The service host itself or "www." followed by it, in any letter case.
 bool isServiceHost(const QString& host, const QString& serviceHost);
 
-// A web address on the service host: the only kind of page QUIB hands to the
-// desktop's opener.
-bool isServicePage(const QUrl& url, const QString& serviceHost);
+// The port a web address talks to: the one it names, else its scheme's own.
+int effectivePort(const QUrl& url);
+
+// Two web addresses of one origin: the same scheme, host (in any letter case) and
+// port. Another port on the same host is another server, run by whoever may open
+// a port there.
+bool sameOrigin(const QUrl& a, const QUrl& b);
 
 } // namespace WebAddress

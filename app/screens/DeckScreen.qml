@@ -28,11 +28,8 @@ Item {
     property string _outcome: ""
     // The top card on show, which takes the keyboard focus in the card area.
     property var _shownCard: null
-    function _cardLabel(item) {
-        return "QUIB " + item.idText + ", " + ItemText.tileLabel(item)
-    }
     function _nameCard() {
-        const now = _topItem ? _cardLabel(_topItem)
+        const now = _topItem ? ItemText.spokenName(_topItem)
                              : deck && deck.hasError ? "No cards" : "Loading cards"
         cardName = _outcome ? _outcome + ". Next: " + now : now
         _outcome = ""

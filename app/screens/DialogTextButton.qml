@@ -34,5 +34,10 @@ Item {
         color: button.color
         font.underline: hover.hovered
     }
-    TapHandler { onTapped: button.clicked() }
+    // The press is the button's alone (an exclusive grab): a tap handler that only
+    // watches lets the press on to the handlers of the screen beneath the dialog.
+    TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onTapped: button.clicked()
+    }
 }

@@ -75,12 +75,20 @@ Item {
             DisplayText {
                 objectName: "pageTitle"
                 anchors.left: backButton.right
+                // Up to the position and details, however long the id: a long one
+                // is set smaller rather than drawn over them.
+                anchors.right: details.left
+                anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 size: 48
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 20
+                elide: Text.ElideRight
                 Accessible.role: Accessible.Heading
                 text: page.item && page.item.valid ? "#" + page.item.idText : ""
             }
             Column {
+                id: details
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 8

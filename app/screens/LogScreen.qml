@@ -84,7 +84,15 @@ Item {
                 if (!dragging && -contentY >= screen.pullThreshold && screen.log)
                     screen.log.refreshLater()
             }
-            onVisibleChanged: if (!visible) contentY = 0
+        }
+        // A refreshed log starts again at its top; another tab or an item screen over
+        // this one leaves the place as it was, to come back to.
+        Connections {
+            target: screen.log
+            function onIsEmptyChanged() {
+                if (screen.log.isEmpty)
+                    grid.contentY = 0
+            }
         }
         OverlayScrollBar { objectName: "logScrollBar"; target: grid }
 

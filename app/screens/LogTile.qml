@@ -62,7 +62,7 @@ Item {
     }
 
     Accessible.role: Accessible.Button
-    Accessible.name: item ? "QUIB " + item.idText + ", " + ItemText.tileLabel(item) : ""
+    Accessible.name: item ? ItemText.spokenName(item) : ""
     Accessible.onPressAction: tile.open()
 
     function open() {

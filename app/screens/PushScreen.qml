@@ -73,6 +73,25 @@ Item {
         const bottom = column.y + result.y + result.height + 20
         list.contentY = Math.max(0, Math.min(bottom - list.height, list.contentHeight - list.height))
     }
+    // A new result is brought into view with its COPY MARKDOWN, and kept there while
+    // the page settles: the column places the result only when it lays itself out
+    // (later than the result appears, and not at all while the tab is hidden), and the
+    // spinner above it goes. Until the user scrolls or the next push starts.
+    property bool _revealing: false
+    Connections {
+        target: list
+        enabled: screen._revealing
+        function onContentHeightChanged() { screen._revealResult() }
+        function onHeightChanged() { screen._revealResult() }
+        function onVisibleChanged() { screen._revealResult() }
+        function onMovementStarted() { screen._revealing = false }
+    }
+    Connections {
+        target: result
+        enabled: screen._revealing
+        function onYChanged() { screen._revealResult() }
+        function onHeightChanged() { screen._revealResult() }
+    }
 
     Flickable {
         id: list
@@ -164,10 +183,12 @@ Item {
                 }
                 // A new result lies below the fold: bring it into view.
                 onLoaded: {
+                    screen._revealing = true
                     // Qt.callLater through a local: the linter takes it for a plain property.
                     const later = Qt.callLater
                     later(screen._revealResult)
                 }
+                onActiveChanged: if (!active) screen._revealing = false
                 // qmllint enable unqualified
             }
         }

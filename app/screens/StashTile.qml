@@ -22,7 +22,7 @@ Item {
     implicitHeight: frame.implicitHeight
 
     Accessible.role: Accessible.Button
-    Accessible.name: "QUIB " + tile.item.idText + ", " + ItemText.tileLabel(tile.item) + ", copied " + tile.age
+    Accessible.name: ItemText.spokenName(tile.item, tile.age ? "copied " + tile.age : "")
     Accessible.onPressAction: tile.open()
 
     function open() {

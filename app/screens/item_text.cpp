@@ -40,3 +40,12 @@ QString ItemText::tileLabel(const Item& item)
     const QString format = item.formatLabel();
     return format.isEmpty() ? shortDate(item) : format;
 }
+
+QString ItemText::spokenName(const Item& item, const QString& more)
+{
+    QStringList parts{QStringLiteral("QUIB ") + item.idText()};
+    for (const QString& part : {tileLabel(item), more}) {
+        if (!part.isEmpty()) parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}

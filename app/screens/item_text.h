@@ -24,4 +24,7 @@ public:
     Q_INVOKABLE static QString meta(const Item& item);
     // The log tile's corner: the format label, or the short date when there is none.
     Q_INVOKABLE static QString tileLabel(const Item& item);
+    // What a screen reader says for a tile: "QUIB 42", then the tile's label and
+    // `more`, each only when there is one ("QUIB 42, GIF, copied 2 MIN AGO").
+    Q_INVOKABLE static QString spokenName(const Item& item, const QString& more = {});
 };

@@ -69,6 +69,8 @@ QCoro::Task<void> DeckController::_loadTotal()
         notify();
     } catch (...) {
         // Without a total the deck simply shows none; this is not a refill failure.
+        qCDebug(lcState).noquote()
+            << "no total for the deck:" << failureText(std::current_exception());
     }
 }
 

@@ -1,14 +1,17 @@
 #include "state/picture_files.h"
 
 #include "records/failure.h"
+#include "util/cache_folder.h"
+#include "util/file_replace.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::optional<PictureType> pictureTypeOf(const QByteArray& bytes)
 {
@@ -24,8 +27,7 @@ std::optional<PictureType> pictureTypeOf(const QByteArray& bytes)
 }
 
 PictureFiles::PictureFiles(QString folder, int keep)
-    : _folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                     QStringLiteral("/shared")
+    : _folder(folder.isEmpty() ? CacheFolder::path() + QStringLiteral("/shared")
                                : std::move(folder)),
       _keep(std::max(1, keep))
 {
@@ -37,11 +39,26 @@ QString PictureFiles::fileName(qint64 id, const QString& extension)
 }
 
 namespace {
-bool holds(const QString& path, const QByteArray& bytes)
+// Whether `path` is a plain file holding exactly `bytes`; if so it is marked as
+// just used. Opened without following a link: a link planted under the name is
+// never read or touched, and is replaced by the write that follows.
+bool reuse(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
-    return file.readAll() == bytes;
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size != bytes.size() || file.readAll() != bytes)
+        return false;
+    // A reuse is a use: it moves the file to the front of what trimming keeps.
+    ::futimens(descriptor, nullptr);
+    return true;
 }
 
 // The picture files of the folder, newest use first.
@@ -57,17 +74,11 @@ QString PictureFiles::store(qint64 id, const QByteArray& bytes) const
     if (!type) throw Failure(QStringLiteral("not a picture"));
     if (!QDir().mkpath(_folder)) throw Failure(QStringLiteral("cannot make ") + _folder);
     const QString path = QDir(_folder).absoluteFilePath(fileName(id, type->extension));
-    if (holds(path, bytes)) {
-        // A reuse is a use: it moves the file to the front of what trimming keeps.
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite))
-            file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-    } else {
+    if (!reuse(path, bytes)) {
         // Another program may be reading the file this moment: it sees the old
         // bytes or the new ones, never half of them.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw Failure(QStringLiteral("cannot write ") + path);
+        if (const QString error = FileReplace::write(path, bytes); !error.isEmpty())
+            throw Failure(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + error);
     }
     // The same item under another extension is a picture that changed kind; the
     // old file would only be stale.

@@ -21,7 +21,7 @@ std::optional<PictureType> pictureTypeOf(const QByteArray& bytes);
 // the most recently used files are kept, so the folder cannot grow without bound.
 class PictureFiles {
 public:
-    // `folder` empty: "shared" in the application's cache location.
+    // `folder` empty: "shared" in QUIB's cache folder.
     explicit PictureFiles(QString folder = {}, int keep = 100);
 
     QString folder() const { return _folder; }

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/quib_api.h"
 #include "platform/platform.h"
+#include "records/failure.h"
 #include "service_config.h"
 #include "state/user_failure.h"
 #include "util/logging.h"
@@ -90,7 +91,11 @@ QCoro::Task<void> PushState::_pickAndUpload()
     try {
         path = co_await selector->pickImage();
     } catch (...) {
-        co_return; // a picker that fails is treated like a cancel
+        // A picker that fails is treated like a cancel, but leaves a line: the user
+        // saw nothing happen.
+        qCWarning(lcState).noquote()
+            << "choosing a picture failed:" << failureText(std::current_exception());
+        co_return;
     }
     if (!self || !path || path->isEmpty()) co_return;
     co_await self->_uploadPath(*path);

@@ -33,13 +33,30 @@ QCoro::Task<void> StashStore::load()
         co_return;
     }
     QList<StashEntry> entries;
-    try {
-        entries = decode(*text);
-        _unreadable.reset();
-    } catch (...) {
-        // One unreadable entry empties the stash in memory; the stored text stays as
-        // it is until the next change writes over it, and is kept aside before that.
-        entries.clear();
+    _unreadable.reset();
+    if (text->size() > maxStoredChars) {
+        qCWarning(lcState).noquote()
+            << "the stored stash is too long to read (" << text->size()
+            << "characters); it shows empty and is kept aside as" << unreadableKey
+            << "at the next change";
+        _unreadable = *text;
+    } else {
+        try {
+            entries = decode(*text);
+        } catch (...) {
+            // One unreadable entry empties the stash in memory; the stored text stays
+            // as it is until the next change writes over it, and is kept aside before.
+            qCWarning(lcState).noquote()
+                << "the stored stash cannot be read; it shows empty and is kept aside as"
+                << unreadableKey << "at the next change:" << failureText(std::current_exception());
+            entries.clear();
+            _unreadable = *text;
+        }
+    }
+    if (entries.size() > capacity) {
+        // More than QUIB ever keeps: the newest are shown, and the whole text is
+        // kept aside before the first change trims it.
+        entries.resize(capacity);
         _unreadable = *text;
     }
     _replace(std::move(entries));

@@ -22,6 +22,10 @@ public:
     // Where a stored text that did not load is kept before the first change writes
     // over it; a later unreadable text replaces it.
     static constexpr const char* unreadableKey = "stash.v1.unreadable";
+    // A stored text longer than this is none QUIB wrote (a full stash takes tens
+    // of kilobytes): it is kept aside unread, like an unreadable one, rather than
+    // parsed while the window waits.
+    static constexpr qsizetype maxStoredChars = 2 * 1024 * 1024;
 
     explicit StashStore(QObject* parent = nullptr);
 
@@ -54,6 +58,6 @@ private:
     void _replace(QList<StashEntry> entries);
     QCoro::Task<void> _save();
 
-    // The stored text that did not load, until it has been kept aside.
+    // The stored text that did not load (or not whole), until it has been kept aside.
     std::optional<QString> _unreadable;
 };

@@ -1,6 +1,7 @@
 #include "state/user_failure.h"
 
 #include "api/api_exception.h"
+#include "picture/picture_fetch.h"
 #include "records/failure.h"
 #include "service_config.h"
 
@@ -27,6 +28,17 @@ std::optional<QString> refusal(const std::exception_ptr& failure)
     }
     return std::nullopt;
 }
+bool isTooLargePicture(const std::exception_ptr& failure)
+{
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PictureFetch::TooLarge&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
 } // namespace
 
 QString userFailureText(const std::exception_ptr& failure, FailureShownOn where, qint64 itemId)
@@ -35,7 +47,7 @@ QString userFailureText(const std::exception_ptr& failure, FailureShownOn where,
     case FailureShownOn::link:
         return QStringLiteral("NO SUCH IMAGE  #") + QString::number(itemId);
     case FailureShownOn::picture:
-        return unreachable();
+        return isTooLargePicture(failure) ? QStringLiteral("IMAGE TOO LARGE") : unreachable();
     case FailureShownOn::log:
         return QStringLiteral("COULD NOT LOAD");
     case FailureShownOn::push: {

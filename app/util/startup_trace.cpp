@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QQuickWindow>
 #include <QSet>
+#include <atomic>
 #include <ctime>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -63,15 +65,47 @@ double StartupTrace::sinceStartMs()
     return realtimeMs() - trace().startRealtimeMs;
 }
 
+namespace {
+void append(const QString& event, double at)
+{
+    QFile out(trace().path);
+    if (!out.open(QIODevice::Append | QIODevice::Text)) return;
+    out.write(QStringLiteral("%1 %2\n").arg(event).arg(at, 0, 'f', 2).toUtf8());
+}
+} // namespace
+
 void StartupTrace::mark(const QString& event)
 {
     Trace& t = trace();
     if (t.path.isEmpty() || t.seen.contains(event)) return;
     t.seen.insert(event);
-    const double at = sinceStartMs();
-    QFile out(t.path);
-    if (!out.open(QIODevice::Append | QIODevice::Text)) return;
-    out.write(QStringLiteral("%1 %2\n").arg(event).arg(at, 0, 'f', 2).toUtf8());
+    append(event, sinceStartMs());
+}
+
+void StartupTrace::watchShows(QQuickWindow* window)
+{
+    if (!window || !enabled()) return;
+    // Armed on the window's thread by the show, taken by the first swap after it,
+    // which with the threaded loop comes from the render thread: the time is read
+    // there, the line written back on the window's thread.
+    auto armed = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(window, &QWindow::visibleChanged, window, [armed](bool visible) {
+        if (visible) {
+            armed->store(true);
+        } else {
+            armed->store(false);
+            append(QStringLiteral("hidden"), sinceStartMs());
+        }
+    });
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window, armed] {
+            if (!armed->exchange(false)) return;
+            const double at = sinceStartMs();
+            QMetaObject::invokeMethod(
+                window, [at] { append(QStringLiteral("shown-frame"), at); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 void StartupTrace::watchWindow(QQuickWindow* window)

@@ -24,6 +24,12 @@ void watchWindow(QQuickWindow* window);
 // show a change made now. Nothing when the event was recorded already.
 void markNextFrame(QQuickWindow* window, const QString& event);
 
+// Records, every time `window` is shown, "shown-frame" at its first swap after the
+// show (taken on the thread that swaps), and "hidden" when it is hidden: what a
+// click that drops the window down costs, click after click. Unlike mark(), these
+// repeat.
+void watchShows(QQuickWindow* window);
+
 // Milliseconds since the process started, by the same clock as the lines.
 double sinceStartMs();
 

@@ -21,9 +21,12 @@ DragHandler {
 
     // The threshold is left at its default, the platform's drag distance.
     target: null
-    // A finger's drag scrolls and pages; a mouse or pen drags the item out. Once past
-    // the distance the drag is this handler's: the grid or pager under it may not take it.
-    acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus
+    // A finger's drag scrolls and pages; any other pointer drags the item out. That
+    // must include a touchpad: Qt's Wayland plugin reports every wl_pointer, a mouse
+    // too, as one. Once past the distance the drag is this handler's: the grid or
+    // pager under it may not take it.
+    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad | PointerDevice.Stylus
+                     | PointerDevice.Airbrush | PointerDevice.Puck
     grabPermissions: PointerHandler.CanTakeOverFromAnything
 
     onActiveChanged: {

@@ -50,7 +50,11 @@ Item {
         height: 1
         color: hover.hovered ? Theme.white : Theme.divider
     }
+    // The press is the row's alone (an exclusive grab): a tap handler that only
+    // watches lets the press on to the handlers of the screen beneath the sheet, so
+    // the tile or the picture there would act on the same click.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: row.tapped()
     }
 }

@@ -1,21 +1,14 @@
 #include "item_image.h"
 #include "util/startup_trace.h"
 
-#include "decoded_picture.h"
-#include "platform/platform.h"
-#include "records/web_address.h"
+#include "api/api_exception.h"
+#include "picture/decoded_picture.h"
+#include "picture/picture_load.h"
 #include "util/async.h"
 #include "util/logging.h"
 
-#include <QCoroFuture>
-#include <QCoroNetworkReply>
-#include <QDeadlineTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 ItemImage::ItemImage(QQuickItem* parent) : QQuickItem(parent)
@@ -25,8 +18,7 @@ ItemImage::ItemImage(QQuickItem* parent) : QQuickItem(parent)
 
 ItemImage::~ItemImage()
 {
-    _cancelReply();
-    _cancelled->store(true);
+    _callOff();
 }
 
 void ItemImage::setItem(const Item& item)
@@ -96,8 +88,15 @@ bool ItemImage::playing() const
 
 void ItemImage::setDeadline(int milliseconds)
 {
-    if (milliseconds == _deadline) return;
-    _deadline = milliseconds;
+    if (milliseconds == deadline()) return;
+    _limits.deadline = std::chrono::milliseconds(milliseconds);
+    emit deadlineChanged();
+}
+
+void ItemImage::setStallTimeout(int milliseconds)
+{
+    if (milliseconds == stallTimeout()) return;
+    _limits.stall = std::chrono::milliseconds(milliseconds);
     emit deadlineChanged();
 }
 
@@ -116,12 +115,8 @@ void ItemImage::componentComplete()
 void ItemImage::_restart()
 {
     ++_generation;
-    _cancelReply();
+    _callOff();
     _reloadWhenShown = false;
-    // Work queued for the previous picture is skipped if it has not started yet.
-    _cancelled->store(true);
-    _cancelled = std::make_shared<std::atomic_bool>(false);
-    _decoding = QSize();
     const bool wasPlaying = playing();
     _picture.reset();
     _frameDirty = true;
@@ -138,167 +133,67 @@ void ItemImage::_restart()
     Async::detach(_load(_source, _generation), lcImage, "loading a picture");
 }
 
-void ItemImage::_cancelReply()
+void ItemImage::_callOff()
 {
-    // Aborting emits finished at once; deferring it lets the waiting load see
-    // that it was superseded (or that this item is gone) before touching anything.
-    if (_reply) QMetaObject::invokeMethod(_reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    _reply = nullptr;
+    if (_loading) _loading->request_stop();
+    _loading.reset();
 }
 
 QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
 {
     QPointer<ItemImage> self(this);
+    _loading = std::make_unique<std::stop_source>();
+    std::unique_ptr<DecodedPicture> picture;
+    bool mayPass = false;
     try {
-        ImageNetwork* network = Platform::imageNetwork();
-        QNetworkAccessManager* manager = network ? network->manager() : nullptr;
-        // Picture addresses come from replies anyone can post to; the access manager
-        // would read file: and qrc: addresses from this machine.
-        if (!manager || !WebAddress::isWeb(url)) {
-            _setStatus(Failed);
-            co_return;
-        }
-        QByteArray bytes;
-        bool received = false;
-        bool passing = false; // failed in a way that may pass: worth another try later
-        // The cache first; when the server cannot be reached at all, or does not
-        // deliver in time, whatever the cache holds, however old, so pictures seen
-        // before still show offline.
-        for (const auto control : {QNetworkRequest::PreferCache, QNetworkRequest::AlwaysCache}) {
-            QNetworkRequest request(url);
-            request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, control);
-            QPointer<QNetworkReply> reply = manager->get(request);
-            if (!reply) break;
-            _reply = reply;
-            // Past the bound the rest of the body is never read.
-            auto tooLarge = std::make_shared<bool>(false);
-            connect(reply, &QNetworkReply::downloadProgress, reply,
-                    [reply = reply.data(), tooLarge](qint64 received, qint64 total) {
-                        if (*tooLarge || (received <= MaxPictureBytes && total <= MaxPictureBytes))
-                            return;
-                        *tooLarge = true;
-                        QMetaObject::invokeMethod(reply, &QNetworkReply::abort,
-                                                  Qt::QueuedConnection);
-                    });
-            // A server that stalls must not hold one of the few connections per
-            // host for good: every other picture from it would wait behind it.
-            const bool finished =
-                co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(_deadline));
-            if (!self || self->_generation != generation) {
-                if (reply) reply->deleteLater();
-                co_return;
-            }
-            _reply = nullptr;
-            if (!reply) break;
-            reply->deleteLater();
-            if (!finished) {
-                reply->abort();
-                passing = true;
-                continue;
-            }
-            if (*tooLarge) {
-                passing = false;
-                break;
-            }
-            if (reply->error() == QNetworkReply::NoError) {
-                if (reply->bytesAvailable() > MaxPictureBytes) break;
-                bytes = reply->readAll();
-                received = true;
-                break;
-            }
-            // A reply from the server (404, 500 …) is final; only an unreachable
-            // server falls back to the cache.
-            const bool answered =
-                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-            if (answered || reply->error() == QNetworkReply::OperationCanceledError) break;
-            passing = true;
-        }
-        if (!received) {
-            _setStatus(Failed);
-            _reloadWhenShown = passing;
-            co_return;
-        }
-        // Finding the format and counting a GIF's frames read the whole file: off
-        // the window's thread, like the decoding itself.
-        std::function<std::optional<DecodedPicture::Header>()> readHeader = [bytes] {
-            return DecodedPicture::readHeader(bytes);
-        };
-        const std::optional<DecodedPicture::Header> header =
-            co_await QtConcurrent::run(DecodedPicture::decodingPool(), std::move(readHeader));
-        if (!self || self->_generation != generation) co_return;
-        if (header) _picture = DecodedPicture::open(bytes, *header);
-        if (!_picture) {
-            _setStatus(Failed);
-            co_return;
-        }
-        connect(_picture.get(), &DecodedPicture::frameChanged, this, [this] {
-            _frameDirty = true;
-            update();
-            emit frameChanged();
-            // An animation's first frame arrives here.
-            if (_status == Loading && _picture && !_picture->frame().isNull()) _setReady();
-        });
-        connect(_picture.get(), &DecodedPicture::failed, this, [this] { _setStatus(Failed); });
-        const QSize size = _picture->sourceSize();
-        _setAspectRatio(qreal(size.width()) / qreal(size.height()));
-        polish();
+        picture = co_await PictureLoad::open(url, _limits, _loading->get_token());
+    } catch (const PictureFetch::Cancelled&) {
+    } catch (const PictureFetch::TooLarge&) {
+    } catch (const ApiException&) {
+        // The server's own answer: the same again next time.
+    } catch (const TimeoutFailure&) {
+        mayPass = true;
+    } catch (const NetworkFailure&) {
+        mayPass = true;
     } catch (...) {
-        if (self && self->_generation == generation) self->_setStatus(Failed);
+        // Not a picture that can be read.
     }
+    if (!self || self->_generation != generation) co_return;
+    _loading.reset();
+    if (!picture) {
+        _setStatus(Failed);
+        _reloadWhenShown = mayPass;
+        co_return;
+    }
+    _take(std::move(picture));
+}
+
+void ItemImage::_take(std::unique_ptr<DecodedPicture> picture)
+{
+    _picture = std::move(picture);
+    connect(_picture.get(), &DecodedPicture::frameChanged, this, [this] {
+        _frameDirty = true;
+        update();
+        emit frameChanged();
+        if (_status == Loading && _picture && !_picture->frame().isNull()) {
+            _setStatus(Ready);
+            // The deck tab is shown first, so the first picture ready is a deck
+            // card's; it is on screen with the next frame.
+            StartupTrace::markNextFrame(window(), QStringLiteral("first-card-image"));
+            _updatePlaying();
+        }
+    });
+    connect(_picture.get(), &DecodedPicture::failed, this, [this] { _setStatus(Failed); });
+    const QSize size = _picture->sourceSize();
+    _setAspectRatio(qreal(size.width()) / qreal(size.height()));
+    polish();
 }
 
 void ItemImage::updatePolish()
 {
-    if (!_picture) return;
-    const QSize pixels = _targetPixels();
-    if (!pixels.isValid() || pixels.isEmpty())
-        return; // not laid out yet; decoded once it has a size
-    if (pixels == _picture->decodedFor()) return;
-    // Pictures are decoded on worker threads, so scrolling a grid of large
-    // pictures never waits for one. An animation decodes its own frames there,
-    // at the size last asked for.
-    if (_picture->animated()) {
-        _picture->rescale(pixels);
-        return;
-    }
-    // The last size asked for wins.
-    if (pixels == _decoding) return;
-    _decoding = pixels;
-    Async::detach(_decodeStill(pixels, _generation), lcImage, "decoding a picture");
-}
-
-QCoro::Task<void> ItemImage::_decodeStill(QSize pixels, quint64 generation)
-{
-    QPointer<ItemImage> self(this);
-    std::function<QImage()> work = [bytes = _picture->bytes(), pixels, cancelled = _cancelled] {
-        return DecodedPicture::decodeStill(bytes, pixels, cancelled.get());
-    };
-    QImage image;
-    try {
-        image = co_await QtConcurrent::run(DecodedPicture::decodingPool(), std::move(work));
-    } catch (...) {
-        // A failed decode is a null image, handled below.
-    }
-    DecodedPicture::releaseScratchSoon();
-    if (!self || self->_generation != generation || !_picture) co_return;
-    if (_decoding != pixels) co_return; // a newer size was asked for meanwhile
-    _decoding = QSize();
-    if (image.isNull()) {
-        _setStatus(Failed);
-        update();
-        co_return;
-    }
-    _picture->setStill(std::move(image), pixels);
-    _setReady();
-}
-
-void ItemImage::_setReady()
-{
-    _setStatus(Ready);
-    // The deck tab is shown first, so the first picture ready is a deck card's; it
-    // is on screen with the next frame.
-    StartupTrace::markNextFrame(window(), QStringLiteral("first-card-image"));
-    _updatePlaying();
+    // Not laid out yet: decoded once it has a size. Pictures are decoded on worker
+    // threads, so scrolling a grid of large pictures never waits for one.
+    if (_picture) _picture->showAt(_targetPixels());
 }
 
 QSize ItemImage::_targetPixels() const
@@ -376,7 +271,7 @@ void ItemImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeome
         polish();
         update();
     }
-    _updateOnScreen();
+    _updateShown();
 }
 
 void ItemImage::itemChange(ItemChange change, const ItemChangeData& value)
@@ -387,7 +282,7 @@ void ItemImage::itemChange(ItemChange change, const ItemChangeData& value)
         _frameDirty = true;
         polish();
     }
-    if (change == ItemVisibleHasChanged || change == ItemSceneChange) _updateOnScreen();
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange) _updateShown();
     if (change == ItemDevicePixelRatioHasChanged) polish();
 }
 
@@ -396,10 +291,10 @@ void ItemImage::_watchWindow(QQuickWindow* window)
     if (_window) disconnect(_window, nullptr, this, nullptr);
     _window = window;
     if (!window) return;
-    connect(window, &QWindow::visibilityChanged, this, [this] { _updateOnScreen(); });
+    connect(window, &QWindow::visibilityChanged, this, [this] { _updateShown(); });
     // Scrolling moves us without telling us; each animated frame is a chance to
     // notice that we left or entered the window.
-    connect(window, &QQuickWindow::afterAnimating, this, [this] { _updateOnScreen(); });
+    connect(window, &QQuickWindow::afterAnimating, this, [this] { _updateShown(); });
 }
 
 bool ItemImage::_onScreen() const
@@ -417,7 +312,7 @@ bool ItemImage::_inView() const
     return win && win->isVisible() && win->visibility() != QWindow::Minimized && isVisible();
 }
 
-void ItemImage::_updateOnScreen()
+void ItemImage::_updateShown()
 {
     // Hidden (its screen or tab is not shown, or the window is hidden), not merely
     // scrolled away: a grid drops the tiles it scrolls far away itself, and a
@@ -425,11 +320,11 @@ void ItemImage::_updateOnScreen()
     const bool shown = _inView();
     if (shown != _shown) {
         _shown = shown;
-        if (!shown && _reply) {
+        if (!shown && _loading) {
             // A download nobody can see gives its connection to the pictures on
             // screen; it starts again when this item is shown again.
             ++_generation;
-            _cancelReply();
+            _callOff();
             _reloadWhenShown = true;
         } else if (shown && _reloadWhenShown) {
             _restart();

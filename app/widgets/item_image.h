@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/picture_fetch.h"
 #include "records/item.h"
 
 #include <QCoroTask>
@@ -7,16 +8,16 @@
 #include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-#include <atomic>
 #include <memory>
+#include <stop_token>
 
 class DecodedPicture;
-class QNetworkReply;
 
-// An item's picture, fetched through the platform's image network (one access
-// manager with a disk cache) and drawn as a texture. Decodes at the shown size
-// times the device pixel ratio, and plays animated GIF and WebP only while the
-// item is visible, on screen and in a shown window.
+// An item's picture on screen: the picture module fetches, decodes and plays it;
+// this item asks for it at the size it is shown times the device pixel ratio,
+// draws its current frame as a texture, lets it play only while the item is
+// visible, on screen and in a shown window, and lets go of a download nobody
+// can see.
 //
 // fit: "contain" shows the whole picture inside the item, "cover" fills the item
 // and crops the overflow. compact: the picture spans the width and the implicit
@@ -38,14 +39,14 @@ class ItemImage : public QQuickItem {
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     // How long a download may take, in milliseconds, before the picture fails.
     Q_PROPERTY(int deadline READ deadline WRITE setDeadline NOTIFY deadlineChanged)
+    // How long a download may go without a byte, in milliseconds.
+    Q_PROPERTY(int stallTimeout READ stallTimeout WRITE setStallTimeout NOTIFY deadlineChanged)
 
 public:
     enum Status { Loading, Ready, Failed };
     Q_ENUM(Status)
 
-    // The most a picture's encoded bytes may weigh; a larger body is not read
-    // to its end and the picture fails. Pictures on the service are far smaller.
-    static constexpr qint64 MaxPictureBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxPictureBytes = PictureFetch::Limits{}.maxBytes;
 
     explicit ItemImage(QQuickItem* parent = nullptr);
     ~ItemImage() override;
@@ -68,8 +69,10 @@ public:
     int frameCount() const;
     int currentFrame() const;
     bool playing() const;
-    int deadline() const { return _deadline; }
+    int deadline() const { return int(_limits.deadline.count()); }
     void setDeadline(int milliseconds);
+    int stallTimeout() const { return int(_limits.stall.count()); }
+    void setStallTimeout(int milliseconds);
 
     // Loads a failed picture again.
     Q_INVOKABLE void retry();
@@ -95,17 +98,16 @@ protected:
 
 private:
     QCoro::Task<void> _load(QUrl url, quint64 generation);
-    QCoro::Task<void> _decodeStill(QSize pixels, quint64 generation);
-    void _setReady();
+    void _take(std::unique_ptr<DecodedPicture> picture);
     void _restart();
-    void _cancelReply();
+    void _callOff();
     void _setStatus(Status status);
     void _setAspectRatio(qreal ratio);
     void _updateImplicitHeight();
     QSize _targetPixels() const;
     bool _onScreen() const;
     bool _inView() const;
-    void _updateOnScreen();
+    void _updateShown();
     void _updatePlaying();
     void _watchWindow(QQuickWindow* window);
 
@@ -115,21 +117,18 @@ private:
     bool _compact = false;
     Status _status = Loading;
     qreal _aspectRatio = 0;
+    PictureFetch::Limits _limits;
+    // Each picture asked for counts one up; a load for an older one lets go.
     quint64 _generation = 0;
-    int _deadline = 30000;
+    // The load in flight, if any: stopping it ends its download at once.
+    std::unique_ptr<std::stop_source> _loading;
     // Whether the item and its window were shown when last looked at.
     bool _shown = false;
-    // Its download was dropped when it left the screen, or it failed in a way that
-    // may pass (a time-out, no connection): it loads again when next shown.
+    // Its download was dropped when it was hidden, or it failed in a way that may
+    // pass (a time-out, no connection): it loads again when next shown.
     bool _reloadWhenShown = false;
-    QPointer<QNetworkReply> _reply;
     std::unique_ptr<DecodedPicture> _picture;
-    // Set when the current picture is replaced or this item goes, so queued worker
-    // decodes for it are skipped.
-    std::shared_ptr<std::atomic_bool> _cancelled = std::make_shared<std::atomic_bool>(false);
-    // The size a still decode is running for; empty when none is.
-    QSize _decoding;
+    // The texture no longer shows the picture's current frame.
     bool _frameDirty = false;
-    bool _wasPlaying = false;
     QPointer<QQuickWindow> _window;
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Getting a picture out of QUIB: COPY IMAGE on a log item puts the served bytes under
-# their own type, a PNG of the first frame and the picture's file on the X clipboard;
-# dragging a log tile onto another program's window hands it the Markdown, the file
-# and the HTML, while a click or a tiny jitter on a tile starts no drag at all.
+# their own type, a PNG of the first frame and the picture's file (and no text) on the
+# X clipboard; dragging a log tile onto another program's window hands it the Markdown,
+# the file and the HTML, while a click or a tiny jitter on a tile starts no drag at all.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 command -v xclip >/dev/null || e2e_fail "xclip is missing (tools/install-deps --test)"
@@ -90,12 +90,17 @@ grep -q "drag of #$id taken" "$E2E_TMP/quib.log" || e2e_fail "the program did no
 for _ in $(seq 1 60); do stash_has_id "$id" && break; sleep 0.05; done
 stash_has_id "$id" || e2e_fail "the dropped item was not stashed"
 
-# 3. COPY IMAGE from the tile's sheet (a long press), the third of six rows.
+# 3. COPY IMAGE from the tile's sheet (a long press), the third of six rows, clicked
+# over a tile of the log's left column: the click is the sheet's alone, no item
+# screen opens beneath it.
+items_opened() { grep -c "item screen at" "$E2E_TMP/quib.log" || true; }
 xdotool mousemove "$TILE_X" "$TILE_Y" mousedown 1
 sleep 1.2
 xdotool mouseup 1
 sleep 0.6
-xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H - 22 - 52 * 3 - 26)) click 1
+grep -q "actions of #$id" "$E2E_TMP/quib.log" || e2e_fail "the long press opened no sheet"
+opened_before="$(items_opened)"
+xdotool mousemove $((WIN_X + WIN_W / 4)) $((WIN_Y + WIN_H - 22 - 52 * 3 - 26)) click 1
 type="$(python3 - "$E2E_TMP/served" <<'PY'
 import sys
 b = open(sys.argv[1], "rb").read()
@@ -114,10 +119,23 @@ xclip -selection clipboard -t "$type" -o >"$E2E_TMP/copied" || e2e_fail "the cli
 cmp -s "$E2E_TMP/copied" "$E2E_TMP/served" || e2e_fail "the copied $type is not the served picture"
 xclip -selection clipboard -t image/png -o >"$E2E_TMP/copied.png" || e2e_fail "the clipboard gave no PNG"
 identify "png:$E2E_TMP/copied.png" >/dev/null 2>&1 || e2e_fail "the copied PNG does not decode"
-uri="$(xclip -selection clipboard -t text/uri-list -o | tr -d '\r' | head -n 1)"
+# No text of any form: a paste into a text field gets nothing, not a path of this machine.
+for text in text/plain UTF8_STRING STRING TEXT COMPOUND_TEXT "text/plain;charset=utf-8" text/uri-list; do
+  ! grep -qxF "$text" <<<"$targets" || e2e_fail "the clipboard offers $text: $(tr '\n' ' ' <<<"$targets")"
+  pasted="$(xclip -selection clipboard -t "$text" -o 2>/dev/null || true)"
+  [ -z "$pasted" ] || e2e_fail "a paste as $text gives '$pasted'"
+done
+# The file, in the forms file managers paste from.
+gnome="$(xclip -selection clipboard -t x-special/gnome-copied-files -o)"
+[ "$(head -n 1 <<<"$gnome")" = copy ] || e2e_fail "x-special/gnome-copied-files is '$gnome'"
+uri="$(sed -n 2p <<<"$gnome")"
+[ "$(xclip -selection clipboard -t application/x-kde4-urilist -o | tr -d '\r' | head -n 1)" = "$uri" ] ||
+  e2e_fail "application/x-kde4-urilist does not name $uri"
 copied_file="$(python3 -c 'import sys, urllib.parse as u; print(u.unquote(u.urlparse(sys.argv[1]).path))' "$uri")"
 cmp -s "$copied_file" "$E2E_TMP/served" || e2e_fail "the copied file '$copied_file' is not the served picture"
+sleep 0.5
+[ "$(items_opened)" = "$opened_before" ] || { screenshot sheet-click; e2e_fail "the click on the sheet opened an item beneath it"; }
 
 quib_running || e2e_fail "quib exited"
 stop_quib
-echo "PASS: drag carried Markdown, HTML and file; COPY IMAGE offered $type, PNG and file; no drag from a click"
+echo "PASS: drag carried Markdown, HTML and file; COPY IMAGE offered $type, PNG and file and no text, and its click stayed on the sheet; no drag from a click"

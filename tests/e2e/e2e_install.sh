@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installing like a desktop application: `cmake --install` into a temporary
-# prefix lays out the program, its private library, the desktop entry (valid,
-# handling quib:// links), the hicolor icons and the AppStream metainfo (valid);
+# prefix lays out the program, its private library, its manual page, changelog
+# and copyright file, the desktop entry (valid, handling quib:// links), the
+# hicolor icons and the AppStream metainfo (valid, with its licences);
 # the installed program then starts, shows its tray item with the icon by its
 # theme name under a StatusNotifierItem panel, and quits from its menu.
 source "$(dirname "$0")/lib.sh"
@@ -19,6 +20,8 @@ id="$QUIB_APP_ID"
 desktop="$prefix/share/applications/$id.desktop"
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 for file in "$prefix/bin/quib" "$desktop" "$metainfo" \
+            "$prefix/share/man/man1/quib.1.gz" \
+            "$prefix/share/doc/quib/copyright" "$prefix/share/doc/quib/changelog.gz" \
             "$prefix/share/icons/hicolor/scalable/apps/$id.svg" \
             "$prefix/share/icons/hicolor/symbolic/apps/$id-symbolic.svg"; do
   [ -f "$file" ] || e2e_fail "not installed: ${file#$prefix/}"
@@ -41,6 +44,9 @@ appstreamcli validate --no-net "$metainfo" >"$E2E_TMP/appstream.log" 2>&1 \
 grep -q "<id>$id</id>" "$metainfo" || e2e_fail "the metainfo's id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
   || e2e_fail "the metainfo does not launch $id.desktop"
+# Software centres show the licences; the validator does not insist on them.
+grep -q "<metadata_license>CC0-1.0</metadata_license>" "$metainfo" || e2e_fail "the metainfo names no metadata licence"
+grep -q "<project_license>MIT</project_license>" "$metainfo" || e2e_fail "the metainfo names no project licence"
 
 # The installed program runs from the prefix alone: nothing from the build.
 ldd "$prefix/bin/quib" | grep -q "$E2E_BUILD" && e2e_fail "the installed program loads libraries from the build"

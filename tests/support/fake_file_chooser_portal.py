@@ -6,8 +6,10 @@
 Owns org.freedesktop.portal.Desktop on the session bus. Every OpenFile call is
 written to DIR/calls.log as one JSON line (title, current folder, filters) and
 answered, as a user choosing the path written in DIR/answer would, on the
-request object it names; an answer "-" (or none) is a user cancelling, and
-"!error" fails the call as a portal without a working chooser does. It must
+request object it names; an answer "-" (or none) is a user cancelling,
+"!error" fails the call as a portal without a working chooser does, "!hang"
+answers the call but never shows a chooser (no Response ever comes; a Close of
+the request is logged to DIR/closed.log), and "!stall" never answers the call. It must
 run before the program starts: Qt looks for the portal once, at start-up. A line
 "ready" is printed once the name is owned.
 """
@@ -30,12 +32,23 @@ XML = """
 </node>
 """
 
+REQUEST_XML = """
+<node>
+  <interface name="org.freedesktop.portal.Request">
+    <method name="Close"/>
+  </interface>
+</node>
+"""
+
 
 def main(folder):
     log_path = folder + "/calls.log"
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
+    request_info = Gio.DBusNodeInfo.new_for_xml(REQUEST_XML).interfaces[0]
+    request_ids = []
     loop = GLib.MainLoop()
+    stalled = []  # calls never answered, kept so that nothing answers them for us
 
     def on_call(conn, sender, path, iface, method, params, invocation):
         parent, title, options = params.unpack()
@@ -57,9 +70,20 @@ def main(folder):
         if chosen == "!error":
             invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed", "no chooser")
             return
+        if chosen == "!stall":
+            stalled.append(invocation)
+            return
         token = options.get("handle_token", "t")
         handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (
             sender[1:].replace(".", "_"), token)
+        if chosen == "!hang":
+            def on_request(conn, sender, path, iface, method, params, invocation):
+                with open(folder + "/closed.log", "a") as closed:
+                    closed.write(path + "\n")
+                invocation.return_value(None)
+            request_ids.append(bus.register_object(handle, request_info, on_request, None, None))
+            invocation.return_value(GLib.Variant("(o)", (handle,)))
+            return
         invocation.return_value(GLib.Variant("(o)", (handle,)))
 
         def respond():

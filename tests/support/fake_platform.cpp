@@ -39,7 +39,7 @@ QCoro::Task<void> FakeClipboard::setMimeData(QMimeData* data)
 QCoro::Task<bool> FakeUrlOpener::open(QUrl url)
 {
     opened.append(url);
-    co_return true;
+    co_return answer;
 }
 
 QCoro::Task<void> FakeShare::share(QString text, QString subject)

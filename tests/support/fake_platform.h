@@ -42,6 +42,8 @@ public:
     using UrlOpener::UrlOpener;
     QCoro::Task<bool> open(QUrl url) override;
     QList<QUrl> opened;
+    // What the opener answers: false as when no program takes the address.
+    bool answer = true;
 };
 
 class FakeShare : public ShareService {

@@ -2,12 +2,14 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 
 QByteArray LoopbackServer::Request::header(const std::string& name) const
 {
     for (const auto& [key, value] : headers) {
-        if (QString::fromStdString(key).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+        if (QString::fromStdString(key).compare(QString::fromStdString(name),
+                                                Qt::CaseInsensitive) == 0)
             return QByteArray::fromStdString(value);
     }
     return {};
@@ -31,7 +33,39 @@ LoopbackServer::LoopbackServer() : _server(std::make_unique<httplib::Server>())
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             res.set_header(name.toStdString(), value.toStdString());
-        res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+        if (reply.streamed == 0 && reply.stallAfter < 0) {
+            _bytesSent += reply.body.size();
+            res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+            return;
+        }
+        const qint64 total = reply.body.size() + reply.streamed;
+        // Each piece is what the socket takes: a client that stops reading stops the
+        // server here, as it would a real one.
+        auto piece = [this, reply, total](size_t offset, httplib::DataSink& sink) {
+            const qint64 at = qint64(offset);
+            if (at >= total || _stopping) return false;
+            if (reply.stallAfter >= 0 && at >= reply.stallAfter) {
+                _pause(reply.stallMs);
+                if (_stopping) return false;
+            }
+            qint64 size = std::min<qint64>(64 * 1024, total - at);
+            if (reply.stallAfter > at) size = std::min(size, reply.stallAfter - at);
+            QByteArray bytes;
+            if (at < reply.body.size()) bytes = reply.body.mid(at, size);
+            bytes.append(QByteArray(size - bytes.size(), '\0'));
+            if (!sink.write(bytes.constData(), size_t(bytes.size()))) return false;
+            _bytesSent += bytes.size();
+            if (at + size >= total && !reply.declareLength) sink.done();
+            return true;
+        };
+        const std::string type = reply.contentType.toStdString();
+        if (reply.declareLength)
+            res.set_content_provider(size_t(total), type,
+                                     [piece](size_t offset, size_t, httplib::DataSink& sink) {
+                                         return piece(offset, sink);
+                                     });
+        else
+            res.set_chunked_content_provider(type, piece);
     };
     _server->Get(".*", handle);
     _server->Post(".*", handle);
@@ -43,9 +77,15 @@ LoopbackServer::LoopbackServer() : _server(std::make_unique<httplib::Server>())
 
 LoopbackServer::~LoopbackServer()
 {
+    _stopping = true;
     _server->stop();
-    if (_thread.joinable())
-        _thread.join();
+    if (_thread.joinable()) _thread.join();
+}
+
+void LoopbackServer::_pause(int ms) const
+{
+    for (int waited = 0; waited < ms && !_stopping; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 QString LoopbackServer::baseUrl() const
@@ -83,10 +123,8 @@ LoopbackServer::Reply LoopbackServer::_dispatch(const Request& request)
         QMutexLocker lock(&_mutex);
         _requests.append(request);
         auto it = _handlers.find(request.method + QLatin1Char(' ') + request.path);
-        if (it != _handlers.end())
-            handler = it->second;
+        if (it != _handlers.end()) handler = it->second;
     }
-    if (!handler)
-        return Reply{404, R"({"error":{"message":"Not found."}})"};
+    if (!handler) return Reply{404, R"({"error":{"message":"Not found."}})"};
     return handler(request);
 }

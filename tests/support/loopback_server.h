@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,7 +32,19 @@ public:
         QByteArray contentType = "application/json";
         int delayMs = 0;                                  // wait this long before answering
         QList<std::pair<QByteArray, QByteArray>> headers; // extra headers, e.g. Location
+        // A body sent in pieces as the client takes them, after `body`: this many
+        // filler bytes more (Stream::endless: until the client goes or the server
+        // stops). The whole length is declared in Content-Length only when
+        // `declareLength` is set; otherwise the body is chunked.
+        qint64 streamed = 0;
+        bool declareLength = true;
+        // After this many bytes of the body (-1: never) nothing more is sent for
+        // `stallMs`, and the connection is held open meanwhile.
+        qint64 stallAfter = -1;
+        int stallMs = 0;
     };
+    // More than any client reads: a body that never ends, as far as it can tell.
+    static constexpr qint64 endless = qint64(1) << 40;
     using Handler = std::function<Reply(const Request&)>;
 
     LoopbackServer();
@@ -44,13 +57,20 @@ public:
     void on(const QString& method, const QString& path, Reply reply);
     QList<Request> requests() const;
     void clearRequests();
+    // Body bytes handed to the network so far, over all replies. What a client did
+    // not read stays behind in the socket buffers, so this bounds what it read.
+    qint64 bytesSent() const { return _bytesSent.load(); }
 
 private:
     Reply _dispatch(const Request& request);
+    // Waits up to `ms`, or less when the server stops.
+    void _pause(int ms) const;
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
     int _port = 0;
     mutable QMutex _mutex;
     QList<Request> _requests;
     std::map<QString, Handler> _handlers;
+    std::atomic<qint64> _bytesSent{0};
+    std::atomic_bool _stopping{false};
 };

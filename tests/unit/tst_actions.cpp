@@ -8,16 +8,20 @@
 #include "service_config.h"
 #include "state/stash_store.h"
 
+#include <QAbstractNetworkCache>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <QCoroTask>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -203,49 +207,57 @@ private slots:
     }
 
     // A page address comes from the service's reply; the desktop's opener would start
-    // a program for a file: address, so only web pages on the service host reach it.
-    void openHandsOnlyServicePagesToTheOpener_data()
+    // a program for a file: address, so only web pages reach it, on any host. A tap
+    // that opens nothing (refused, or no program took it) says so.
+    void openHandsOnlyWebPagesToTheOpener_data()
     {
         QTest::addColumn<QString>("pageUrl");
-        QTest::addColumn<QString>("opened"); // empty: nothing opened
-        QTest::newRow("https") << "https://quib.test/i/7"
-                               << "https://quib.test/i/7";
-        QTest::newRow("http, www") << "http://www.quib.test/i/7"
-                                   << "http://www.quib.test/i/7";
-        QTest::newRow("capital host") << "https://QUIB.TEST/i/7"
-                                      << "https://quib.test/i/7";
-        QTest::newRow("a bar and a blank in the query") << "https://quib.test/i/7?a|b c"
-                                                        << "https://quib.test/i/7?a%7Cb%20c";
-        QTest::newRow("file") << "file:///tmp/evil.desktop"
-                              << "";
-        QTest::newRow("file on the service host") << "file://quib.test/tmp/evil.desktop"
-                                                  << "";
-        QTest::newRow("javascript") << "javascript:alert(1)"
-                                    << "";
-        QTest::newRow("own scheme") << "quib://quib.test/i/7"
-                                    << "";
-        QTest::newRow("ftp") << "ftp://quib.test/i/7"
-                             << "";
-        QTest::newRow("other host") << "https://evil.test/i/7"
-                                    << "";
-        QTest::newRow("service host as a prefix") << "https://quib.test.evil.test/i/7"
-                                                  << "";
-        QTest::newRow("service host as user") << "https://quib.test@evil.test/i/7"
-                                              << "";
-        QTest::newRow("relative") << "/i/7"
-                                  << "";
-        QTest::newRow("empty") << ""
-                               << "";
+        QTest::addColumn<bool>("openerTakesIt");
+        QTest::addColumn<QString>("opened"); // empty: nothing handed to the opener
+        QTest::addColumn<bool>("failureShown");
+        QTest::newRow("https") << "https://quib.test/i/7" << true << "https://quib.test/i/7"
+                               << false;
+        QTest::newRow("http, www")
+            << "http://www.quib.test/i/7" << true << "http://www.quib.test/i/7" << false;
+        QTest::newRow("capital host")
+            << "https://QUIB.TEST/i/7" << true << "https://quib.test/i/7" << false;
+        QTest::newRow("a bar and a blank in the query")
+            << "https://quib.test/i/7?a|b c" << true << "https://quib.test/i/7?a%7Cb%20c" << false;
+        QTest::newRow("other host")
+            << "https://pages.example/quib/7" << true << "https://pages.example/quib/7" << false;
+        QTest::newRow("service host as a prefix") << "https://quib.test.other.test/i/7" << true
+                                                  << "https://quib.test.other.test/i/7" << false;
+        QTest::newRow("no program takes it")
+            << "https://quib.test/i/7" << false << "https://quib.test/i/7" << true;
+        QTest::newRow("file") << "file:///tmp/evil.desktop" << true << "" << true;
+        QTest::newRow("file on the service host")
+            << "file://quib.test/tmp/evil.desktop" << true << "" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << true << "" << true;
+        QTest::newRow("own scheme") << "quib://quib.test/i/7" << true << "" << true;
+        QTest::newRow("ftp") << "ftp://quib.test/i/7" << true << "" << true;
+        QTest::newRow("web scheme without a host") << "https:/i/7" << true << "" << true;
+        QTest::newRow("relative") << "/i/7" << true << "" << true;
+        QTest::newRow("empty") << "" << true << "" << true;
     }
-    void openHandsOnlyServicePagesToTheOpener()
+    void openHandsOnlyWebPagesToTheOpener()
     {
         QFETCH(QString, pageUrl);
+        QFETCH(bool, openerTakesIt);
         QFETCH(QString, opened);
+        QFETCH(bool, failureShown);
+        _fixture->platform().opener.answer = openerTakesIt;
         const Item item(7, {}, {}, pageUrl, {}, std::nullopt);
-        const bool answer = QCoro::waitFor(ItemActions::openTask(item));
-        QCOMPARE(answer, !opened.isEmpty());
+        ItemActions actions;
+        QSignalSpy messages(&actions, &ItemActions::message);
+        const bool answer = QCoro::waitFor(actions.openTask(item));
+        QCOMPARE(answer, !failureShown);
         const QList<QUrl> expected = opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)};
         QCOMPARE(_fixture->platform().opener.opened, expected);
+        QCOMPARE(messages.size(), failureShown ? 1 : 0);
+        if (failureShown) {
+            QCOMPARE(messages.first().at(0).toString(), QStringLiteral("COULD NOT OPEN  #7"));
+            QVERIFY(messages.first().at(1).toBool());
+        }
     }
 
     void lastRowFollowsTheStoreWhileOpen()
@@ -299,7 +311,7 @@ private slots:
         if (!restash) QCOMPARE(stash()->entries().at(1).copiedAt(), copiedAt);
     }
 
-    // COPY IMAGE puts the served bytes under their own type, a bitmap of the first
+    // COPY IMAGE puts the served bytes under their own type, a PNG of the first
     // frame and the picture's file on the clipboard, then stashes the item.
     void copyImageCarriesThePicture_data()
     {
@@ -336,10 +348,24 @@ private slots:
         const std::shared_ptr<QMimeData> copied = _fixture->platform().clipboard.mimeData;
         QVERIFY(copied);
         QCOMPARE(copied->data(mimeType), served);
-        const QImage frame = qvariant_cast<QImage>(copied->imageData());
+        QCOMPARE(copied->formats().constFirst(), mimeType);
+        // The bitmap is PNG bytes of its own, never Qt's image data: a platform
+        // clipboard holding that re-encodes every image type from it, the original's too.
+        QVERIFY(!copied->hasImage());
+        QVERIFY(copied->hasFormat(QStringLiteral("image/png")));
+        const QImage frame = QImage::fromData(copied->data(QStringLiteral("image/png")), "PNG");
         QCOMPARE(frame.size(), format == "GIF" ? QSize(1, 1) : QSize(6, 4));
-        QCOMPARE(copied->urls().size(), 1);
-        const QString file = copied->urls().constFirst().toLocalFile();
+        // No text of any kind: a paste into a text field takes nothing from it. The
+        // file goes to file managers under their own forms.
+        for (const QString& form : copied->formats())
+            QVERIFY2(!form.startsWith(QLatin1String("text/")), qPrintable(form));
+        QVERIFY(!copied->hasText());
+        QVERIFY(!copied->hasUrls());
+        const QList<QByteArray> gnome = copied->data("x-special/gnome-copied-files").split('\n');
+        QCOMPARE(gnome.size(), 2);
+        QCOMPARE(gnome.first(), QByteArray("copy"));
+        QCOMPARE(copied->data("application/x-kde4-urilist"), gnome.last() + "\r\n");
+        const QString file = QUrl::fromEncoded(gnome.last()).toLocalFile();
         QCOMPARE(QFileInfo(file).fileName(), fileName);
         QCOMPARE(QFileInfo(file).absolutePath(),
                  QDir(_cache.path()).absoluteFilePath("quib/quib/shared"));
@@ -402,6 +428,99 @@ private slots:
             QCOMPARE(stashIds(), QList<qint64>{});
             QCOMPARE(_fixture->platform().haptics.count, 0);
         }
+        delete actions;
+    }
+
+    // A picture past the size bound behind COPY IMAGE is cut off at the bound,
+    // whatever its headers say, while the window's thread is busy too: it ends with
+    // a message, nothing on the clipboard and nothing in the disk cache.
+    void copyImageOfAnOversizedPictureKeepsNothing_data()
+    {
+        QTest::addColumn<qint64>("streamed");
+        QTest::addColumn<bool>("declareLength");
+        QTest::newRow("huge, with its length") << qint64(256) * 1024 * 1024 << true;
+        QTest::newRow("huge, without a length") << qint64(256) * 1024 * 1024 << false;
+        QTest::newRow("endless") << LoopbackServer::endless << false;
+    }
+    void copyImageOfAnOversizedPictureKeepsNothing()
+    {
+        QFETCH(qint64, streamed);
+        QFETCH(bool, declareLength);
+        LoopbackServer server;
+        LoopbackServer::Reply reply{200, pictureBytes("PNG"), "image/png"};
+        reply.streamed = streamed;
+        reply.declareLength = declareLength;
+        server.on("GET", "/p/9", reply);
+        QTemporaryDir cacheDir;
+        DiskCacheImageNetwork network(cacheDir.path());
+        Platform::registerImageNetwork(&network);
+        auto* actions = new ItemActions(this);
+        actions->setStash(stash());
+        QStringList messages;
+        connect(actions, &ItemActions::message, this, [&messages](const QString& text, bool error) {
+            messages << text + (error ? " (error)" : "");
+        });
+        const QUrl url(server.baseUrl() + "/p/9");
+        bool done = false;
+        actions->copyImageTask(pictureItem(9, url.toString()), true).then([&done] { done = true; });
+        // The window's thread is busy for a moment while the body pours in.
+        QTRY_VERIFY(server.bytesSent() > 0);
+        QThread::msleep(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        qInfo("body bytes sent before the cut: %lld", server.bytesSent());
+        QVERIFY2(server.bytesSent() < 40 * 1024 * 1024,
+                 qPrintable(QString::number(server.bytesSent())));
+        QCOMPARE(messages, QStringList{"IMAGE TOO LARGE (error)"});
+        QVERIFY(!_fixture->platform().clipboard.mimeData);
+        QCOMPARE(stashIds(), QList<qint64>{});
+        QCOMPARE(network.manager()->cache()->metaData(url).isValid(), false);
+        QVERIFY2(network.manager()->cache()->cacheSize() < 1024 * 1024,
+                 qPrintable(QString::number(network.manager()->cache()->cacheSize())));
+        Platform::registerImageNetwork(nullptr);
+        delete actions;
+    }
+
+    // A picture whose server goes quiet behind COPY IMAGE is given up after a short
+    // silence, as a tile's is, and says so; six of them leave room for a seventh.
+    void copyImageOfStalledPicturesGivesUp()
+    {
+        LoopbackServer server;
+        LoopbackServer::Reply stalled{200, pictureBytes("PNG"), "image/png"};
+        stalled.streamed = 400000;
+        stalled.stallAfter = 100000;
+        stalled.stallMs = 30000;
+        server.on("GET", "/p/stalled", stalled);
+        server.on("GET", "/p/8", LoopbackServer::Reply{200, pictureBytes("PNG"), "image/png"});
+        PictureNetwork network;
+        auto* actions = new ItemActions(this);
+        actions->setStash(stash());
+        PictureFetch::Limits limits;
+        limits.stall = std::chrono::milliseconds(300);
+        limits.deadline = std::chrono::seconds(60);
+        actions->setPictureLimits(limits);
+        QStringList messages;
+        connect(actions, &ItemActions::message, this, [&messages](const QString& text, bool error) {
+            messages << text + (error ? " (error)" : "");
+        });
+        int ended = 0;
+        for (int i = 0; i < 6; ++i) {
+            actions
+                ->copyImageTask(
+                    pictureItem(9, server.baseUrl() + "/p/stalled?" + QString::number(i)), true)
+                .then([&ended] { ++ended; });
+        }
+        QTRY_COMPARE(server.requests().size(), 6);
+        bool copied = false;
+        actions->copyImageTask(pictureItem(8, server.baseUrl() + "/p/8"), true).then([&copied] {
+            copied = true;
+        });
+        // Far under the deadline and under the server's silence.
+        QTRY_VERIFY_WITH_TIMEOUT(copied && ended == 6, 10000);
+        const QString unreachable =
+            "COULD NOT REACH " + _fixture->app().scope()->serviceUpperHost() + " (error)";
+        QCOMPARE(messages.count(unreachable), 6);
+        QCOMPARE(messages.count("IMAGE COPIED  #8"), 1);
+        QCOMPARE(stashIds(), QList<qint64>{8});
         delete actions;
     }
 

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -77,6 +78,32 @@ private slots:
         ScriptedDelegate delegate(_window.get());
         delegate.statusItemActivated(QSystemTrayIcon::ActivationReason(reason));
         QVERIFY(!_window->isVisible());
+    }
+
+    // A click with Control held opens the menu. Once Control is let go a click toggles
+    // the window again, although the key's release still carries the modifier (so X11
+    // and Wayland report it) and no other key came after it.
+    void controlClickOpensTheMenuOnlyWhileControlIsHeld()
+    {
+        ScriptedDelegate delegate(_window.get());
+        const auto key = [this](QEvent::Type type, int code) {
+            // Each as the platforms report it: with Control in the modifiers, the
+            // release of Control itself too.
+            QKeyEvent event(type, code, Qt::ControlModifier);
+            QCoreApplication::sendEvent(_window.get(), &event);
+        };
+        key(QEvent::KeyPress, Qt::Key_Control);
+        key(QEvent::KeyPress, Qt::Key_C);
+        key(QEvent::KeyRelease, Qt::Key_C);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(delegate.statusMenu()->isVisible());
+        QVERIFY(!_window->isVisible());
+        delegate.statusMenu()->hide();
+
+        key(QEvent::KeyRelease, Qt::Key_Control);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(!delegate.statusMenu()->isVisible());
+        QVERIFY(_window->isVisible());
     }
 
     void aQuickSecondClickOnlyOpens()

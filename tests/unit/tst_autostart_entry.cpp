@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -81,6 +82,50 @@ private slots:
         AutostartEntry entry(autostart);
         write(entry.filePath(), text);
         QCOMPARE(entry.isEnabled(), enabled);
+    }
+
+    // Read each time the tray menu opens, an entry is read only as far as a real
+    // one could reach: a key past that does not count, so a huge file costs no more
+    // than a small one. (Sparse: the test writes a few bytes, not megabytes.)
+    void onlyTheHeadOfAHugeEntryIsRead()
+    {
+        const QString autostart = folder(QStringLiteral("huge"));
+        QDir().mkpath(autostart);
+        AutostartEntry entry(autostart);
+        QFile file(entry.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nExec=quib\n");
+        QVERIFY(file.seek(64LL * 1024 * 1024));
+        file.write("\nHidden=true\n");
+        file.close();
+        QVERIFY(entry.isEnabled());
+    }
+
+    // A link planted under the entry's name is replaced by the entry itself; the
+    // file it points to is not written, and one that does not exist is not made.
+    void aLinkUnderTheEntrysNameIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("victim"); // empty: the link points nowhere
+        QTest::newRow("to another file") << QByteArray("precious = 1\n");
+        QTest::newRow("dangling") << QByteArray();
+    }
+    void aLinkUnderTheEntrysNameIsReplaced()
+    {
+        QFETCH(QByteArray, victim);
+        const QString autostart = folder(QStringLiteral("linked/") + QTest::currentDataTag());
+        QDir().mkpath(autostart);
+        const QString elsewhere = autostart + QStringLiteral("-target");
+        if (!victim.isEmpty()) write(elsewhere, victim);
+        AutostartEntry entry(autostart, QStringLiteral("/usr/bin/quib"));
+        QVERIFY(QFile::link(elsewhere, entry.filePath()));
+
+        QVERIFY2(entry.setEnabled(true), qPrintable(entry.lastError()));
+        QVERIFY(!QFileInfo(entry.filePath()).isSymLink());
+        QVERIFY(read(entry.filePath()).contains(QLatin1String("\nExec=/usr/bin/quib\n")));
+        QCOMPARE(QFileInfo::exists(elsewhere), !victim.isEmpty());
+        if (!victim.isEmpty()) QCOMPARE(read(elsewhere).toUtf8(), victim);
+        QCOMPARE(QDir(autostart).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QUIB_APP_ID ".desktop"});
     }
 
     void execValueIsQuoted_data()

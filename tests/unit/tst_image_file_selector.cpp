@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -77,6 +78,17 @@ private:
             QMetaObject::invokeMethod(dialog, "accept"); // a slot, protected in C++
         });
         poll->start(50);
+    }
+
+    // The pick, waited for at most `ms`; none when it had not ended by then.
+    static std::optional<std::optional<QString>> pickWithin(ImageFileSelector& selector, int ms)
+    {
+        auto result = std::make_shared<std::optional<std::optional<QString>>>();
+        selector.pickImage().then([result](std::optional<QString> path) { *result = path; });
+        QDeadlineTimer deadline(ms);
+        while (!result->has_value() && !deadline.hasExpired())
+            QTest::qWait(20);
+        return *result;
     }
 
 private slots:
@@ -155,6 +167,49 @@ private slots:
         } else {
             QCOMPARE(remembered, lastFolder);
         }
+    }
+
+    // A portal that takes the call and shows no chooser, or never answers the call:
+    // the pick moves on to Qt's dialog within the selector's patience, the portal's
+    // request is closed, and the next pick goes straight to Qt's dialog.
+    void aSilentPortalIsLeftForQtsDialog_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("no chooser shows") << QStringLiteral("!hang");
+        QTest::newRow("the call is never answered") << QStringLiteral("!stall");
+    }
+    void aSilentPortalIsLeftForQtsDialog()
+    {
+        if (portalDir().isEmpty()) QSKIP("runs in the portal entry, with the fake portal");
+        QFETCH(QString, answer);
+        const QString folder = makeFolder(QStringLiteral("silent"));
+        _settings->setValue(QStringLiteral("fileSelector/lastFolder"), folder);
+        const QString log = portalDir() + QStringLiteral("/calls.log");
+        const QString closed = portalDir() + QStringLiteral("/closed.log");
+        QFile::remove(log);
+        QFile::remove(closed);
+        QFile answerFile(portalDir() + QStringLiteral("/answer"));
+        QVERIFY(answerFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        answerFile.write(answer.toUtf8());
+        answerFile.close();
+
+        ImageFileSelector selector(_settings.get());
+        selector.setPortalPatience(2000);
+        for (const QString& name : {QStringLiteral("first.gif"), QStringLiteral("second.gif")}) {
+            const QString file = makeFile(folder + QLatin1Char('/') + name);
+            AtTheDialog at;
+            QObject scope;
+            chooseInQtDialog(&scope, file, &at);
+            const auto picked = pickWithin(selector, 15000);
+            QVERIFY2(picked, "the pick never ended");
+            QVERIFY2(at.seen, "no Qt dialog after the silent portal");
+            QCOMPARE(picked->value_or(QString()), file);
+            QVERIFY(!selector.isOpen());
+        }
+        QFile calls(log);
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        QCOMPARE(calls.readAll().count('\n'), 1); // asked once, not on the second pick
+        if (answer == QLatin1String("!hang")) QTRY_VERIFY(QFile::exists(closed));
     }
 
     void withoutADesktopChooserQtsDialogOpens()

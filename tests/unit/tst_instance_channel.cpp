@@ -49,6 +49,9 @@ int launch(const QStringList& args)
     case InstanceChannel::Claim::Failed:
         say("failed");
         return 4;
+    case InstanceChannel::Claim::Refused:
+        say("refused");
+        return 5;
     case InstanceChannel::Claim::Owner:
         break;
     }
@@ -372,8 +375,41 @@ private slots:
         socket.write("open https://quib.app/i/1?" +
                      QByteArray(InstanceChannel::maxMessage * 2, 'a'));
         socket.flush();
+        // Told why, so a sender knows at once rather than waiting for an answer.
+        QTRY_VERIFY(socket.canReadLine());
+        QVERIFY(socket.readLine().startsWith("refused"));
         QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(links.size() + reopens.size(), 0);
+    }
+
+    // Links have a known limit. One that fits is handed over whole; a launch with a
+    // longer one says so and ends at once, though the instance would wait a minute.
+    void aLinkPastTheLimitIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QByteArray>("outcome");
+        const int limit = int(InstanceChannel::maxLinkBytes);
+        QTest::newRow("at the limit") << limit << QByteArray("forwarded");
+        QTest::newRow("one past") << limit + 1 << QByteArray("refused");
+        QTest::newRow("far past") << 100000 << QByteArray("refused");
+    }
+    void aLinkPastTheLimitIsRefusedAtOnce()
+    {
+        QFETCH(int, length);
+        QFETCH(QByteArray, outcome);
+        const QString folder = freshFolder();
+        Helper owner(launchArgs(folder, QString()));
+        QVERIFY(owner.waitFor("owner"));
+        QString link = QStringLiteral("https://quib.app/i/42?q=");
+        link += QString(length - link.size(), QLatin1Char('a'));
+
+        Helper second(launchArgs(folder, link, 60000));
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.output(), outcome + '\n');
+        if (outcome == "forwarded")
+            QVERIFY(owner.waitFor("link " + link.toUtf8()));
+        else
+            QCOMPARE(owner.output(), QByteArray("owner\n"));
     }
 
     void aFloodDoesNotCloseTheChannel()

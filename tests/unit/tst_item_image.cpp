@@ -1,7 +1,7 @@
 #include "loopback_server.h"
+#include "picture/animated_frames.h"
 #include "platform/platform.h"
 #include "platform_services.h"
-#include "widgets/animated_frames.h"
 #include "widgets/item_image.h"
 
 #include <QBuffer>
@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <QtTest>
 #include <atomic>
@@ -444,17 +445,29 @@ private slots:
     }
 
     // Six downloads that never finish fill the access manager's connections to
-    // a host; every other picture from there would wait behind them.
-    void stalledDownloadsGiveWayAfterTheirDeadline()
+    // a host; every other picture from there would wait behind them. They give way
+    // at their deadline, or (with the deadline far off) once they have gone
+    // without a byte for a moment.
+    void stalledDownloadsGiveWay_data()
     {
+        QTest::addColumn<int>("deadline");
+        QTest::addColumn<int>("stallTimeout");
+        QTest::newRow("at their deadline") << 300 << 60000;
+        QTest::newRow("once quiet") << 60000 << 300;
+    }
+    void stalledDownloadsGiveWay()
+    {
+        QFETCH(int, deadline);
+        QFETCH(int, stallTimeout);
         LoopbackServer& server = *_server;
         stallOn("/i/stalled.png");
         server.on("GET", "/i/quick.png",
                   {200, encode(filled({20, 10}, Qt::red), "png"), "image/png"});
         std::vector<std::unique_ptr<ItemImage>> stalled;
         for (int i = 0; i < 6; ++i) {
-            stalled.emplace_back(place(
-                QUrl(server.baseUrl() + "/i/stalled.png?" + QString::number(i)), {50, 50}, 300));
+            stalled.emplace_back(
+                place(QUrl(server.baseUrl() + "/i/stalled.png?" + QString::number(i)), {50, 50},
+                      deadline, stallTimeout));
             stalled.back()->setX(i * 55);
         }
         QTRY_COMPARE(server.requests().size(), 6);
@@ -466,8 +479,10 @@ private slots:
             QTRY_COMPARE(image->status(), ItemImage::Failed);
 
         // The server answers again: a retry loads the picture, and so does
-        // showing the window again.
+        // showing the window again (with time enough on a loaded machine).
         _gateOpen->store(true);
+        for (const auto& image : stalled)
+            image->setDeadline(30000);
         stalled[0]->retry();
         QTRY_COMPARE(stalled[0]->status(), ItemImage::Ready);
         QCOMPARE(stalled[1]->status(), ItemImage::Failed);
@@ -545,6 +560,30 @@ private slots:
         server.on("GET", "/i/heavy.png", {200, body, "image/png"});
         std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/heavy.png"), {60, 40}));
         QTRY_COMPARE_WITH_TIMEOUT(image->status(), expected, 20000);
+    }
+
+    // The bound holds while the window's thread is busy and the body pours in,
+    // whatever the headers say or leave out.
+    void aHugePictureIsCutAtTheBound_data()
+    {
+        QTest::addColumn<bool>("declareLength");
+        QTest::newRow("with its length") << true;
+        QTest::newRow("chunked") << false;
+    }
+    void aHugePictureIsCutAtTheBound()
+    {
+        QFETCH(bool, declareLength);
+        LoopbackServer::Reply reply{200, encode(filled({30, 20}, Qt::green), "png"), "image/png"};
+        reply.streamed = qint64(256) << 20;
+        reply.declareLength = declareLength;
+        _server->on("GET", "/i/huge.png", reply);
+        std::unique_ptr<ItemImage> image(place(QUrl(_server->baseUrl() + "/i/huge.png"), {60, 40}));
+        QTRY_VERIFY(_server->bytesSent() > 0);
+        QThread::msleep(1500); // the window's thread busy with something else
+        QTRY_COMPARE_WITH_TIMEOUT(image->status(), ItemImage::Failed, 30000);
+        qInfo("%s: %lld body bytes sent", QTest::currentDataTag(), _server->bytesSent());
+        QVERIFY2(_server->bytesSent() < 2 * ItemImage::MaxPictureBytes,
+                 qPrintable(QString::number(_server->bytesSent())));
     }
 
     // Decoding keeps Qt's own bound of 128 MB for one image's pixels: a small file
@@ -651,10 +690,11 @@ private:
         });
     }
 
-    ItemImage* place(const QUrl& url, QSizeF size, int deadline = 30000)
+    ItemImage* place(const QUrl& url, QSizeF size, int deadline = 30000, int stallTimeout = 5000)
     {
         auto* image = new ItemImage;
         image->setDeadline(deadline);
+        image->setStallTimeout(stallTimeout);
         image->setParentItem(_window->contentItem());
         image->setSize(size);
         image->setSource(url);

@@ -195,6 +195,97 @@ private slots:
         QCOMPARE(tileText, tile);
     }
 
+    // What a screen reader says for a tile or the top card: the parts that exist, with
+    // no separator left dangling when the label or the age is missing.
+    void spokenNames_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("format") << "https://img.test/a.gif"
+                                << "2024-03-07T10:00:00Z"
+                                << ""
+                                << "QUIB 7, GIF";
+        QTest::newRow("date only") << "https://img.test/a"
+                                   << "2024-03-07T10:00:00Z"
+                                   << ""
+                                   << "QUIB 7, MAR 7";
+        QTest::newRow("neither") << "https://img.test/a"
+                                 << ""
+                                 << ""
+                                 << "QUIB 7";
+        QTest::newRow("neither, with an age") << "https://img.test/a"
+                                              << ""
+                                              << "copied NOW"
+                                              << "QUIB 7, copied NOW";
+        QTest::newRow("format and an age") << "https://img.test/a.webp"
+                                           << ""
+                                           << "copied 2 MIN AGO"
+                                           << "QUIB 7, WEBP, copied 2 MIN AGO";
+    }
+    void spokenNames()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, created);
+        QFETCH(QString, more);
+        QFETCH(QString, spoken);
+        QJsonObject json{{"id", 7}, {"url", url}};
+        if (!created.isEmpty()) json.insert("created_at", created);
+        const Item item = Item::fromJson(json, QStringLiteral("https://quib.test"));
+        QCOMPARE(ItemText::spokenName(item, more), spoken);
+    }
+
+    // However long the id, the number on top stays clear of the position and the
+    // format on its right, and shows whole.
+    void aLongIdStaysClearOfTheDetails_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("short") << qint64(7);
+        QTest::newRow("2^53") << qint64(9007199254740992);
+        QTest::newRow("nineteen digits") << qint64(9223372036854775000);
+    }
+    void aLongIdStaysClearOfTheDetails()
+    {
+        QFETCH(qint64, id);
+        _api = new ScriptedApi;
+        _api->onList = [id](int page, int) {
+            ItemPage listing;
+            for (qint64 each : {id, id - 1, id - 2}) {
+                const Item plain = ScriptedApi::makeItem(each);
+                if (page == 1)
+                    listing.items.append(
+                        Item(each, QStringLiteral("https://img.test/a.webp"), plain.imageUrl(),
+                             plain.pageUrl(), plain.markdown(),
+                             Iso8601::parse(QStringLiteral("2024-03-07T10:00:00Z"))));
+            }
+            return listing;
+        };
+        _fixture = std::make_unique<QuibViewFixture>(_api);
+        _fixture->showTab(3, "logScreen");
+        QTRY_COMPARE(log()->items().size(), 3);
+        QQuickItem* screen = open(log(), 0);
+        QTRY_COMPARE(counter(screen), QStringLiteral("1 / 3"));
+        QCOMPARE(pageText(screen, "meta"), QStringLiteral("WEBP · 2024-03-07"));
+
+        QQuickItem* page = currentPage(screen);
+        auto* title = page->findChild<QQuickItem*>(QStringLiteral("pageTitle"));
+        QCOMPARE(title->property("text").toString(), QStringLiteral("#%1").arg(id));
+        QVERIFY(!title->property("truncated").toBool());
+        // Where the number is drawn, against where the details begin.
+        const qreal drawnRight =
+            title->mapToScene(QPointF(title->property("contentWidth").toReal(), 0)).x();
+        for (const char* name : {"counter", "meta"}) {
+            auto* detail = page->findChild<QQuickItem*>(QLatin1String(name));
+            const qreal left = detail->mapToScene(QPointF(0, 0)).x();
+            QVERIFY2(drawnRight < left, qPrintable(QStringLiteral("%1 reaches %2, %3 starts at %4")
+                                                       .arg(title->property("text").toString())
+                                                       .arg(drawnRight)
+                                                       .arg(QLatin1String(name))
+                                                       .arg(left)));
+        }
+    }
+
     // The next page is asked for once the shown item is the third-last loaded or any
     // later one, and never when the feed says nothing more will come.
     void asksForMoreFromTheThirdLastItem_data()

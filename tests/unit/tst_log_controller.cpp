@@ -1,6 +1,10 @@
 #include "api/api_exception.h"
+#include "api/quib_api.h"
+#include "loopback_server.h"
 #include "scripted_api.h"
 #include "state/log_controller.h"
+
+#include <QUrlQuery>
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -237,6 +241,44 @@ private slots:
         QCoro::waitFor(log.loadMore());
         QCOMPARE(api.listCalls.last().page, 2);
         QCOMPARE(ids(log.items()), (QList<qint64>{31, 30, 29, 28}));
+    }
+
+    // A real client against a service that pages by a size of its own (50 where 30
+    // were asked for): the log holds every item the service sent, without a gap
+    // between pages, and one that comes again stays once.
+    void servicePagingItsOwnWayLosesNothing()
+    {
+        LoopbackServer server;
+        constexpr int newest = 300;
+        constexpr int servicePage = 50;
+        server.on(
+            QStringLiteral("GET"), QStringLiteral("/api/list"),
+            [](const LoopbackServer::Request& request) {
+                const int page =
+                    QUrlQuery(request.query).queryItemValue(QStringLiteral("page")).toInt();
+                QByteArray items;
+                // The second page repeats the first page's last item, as a page
+                // does when something new pushes the list down meanwhile.
+                const int first = newest - (page - 1) * servicePage + (page > 1 ? 1 : 0);
+                for (int id = first; id > newest - page * servicePage; --id)
+                    items += (items.isEmpty() ? "" : ",") + QByteArray("{\"id\":") +
+                             QByteArray::number(id) + '}';
+                return LoopbackServer::Reply{200, "{\"items\":[" + items + "],\"has_more\":true}"};
+            });
+        QuibApi api(server.baseUrl());
+        LogController log(&api);
+        QCoro::waitFor(log.loadMore());
+        QCoro::waitFor(log.loadMore());
+        QVERIFY(!log.hasError());
+
+        QList<qint64> expected;
+        for (int id = newest; id > newest - 2 * servicePage; --id)
+            expected.append(id);
+        QCOMPARE(modelIds(log.model()), expected);
+        const auto asked = server.requests();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(1).query,
+                 QStringLiteral("page=2&per_page=%1").arg(LogController::pageSize));
     }
 
     void releaseMidPageEndsWithoutEffect_data()

@@ -2,8 +2,10 @@
 #include "scripted_api.h"
 #include "state/log_controller.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QCoroTask>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 #include <limits>
@@ -37,6 +39,17 @@ class TestLogScreen : public QObject {
     bool _failedOnce = false;
 
     LogController* log() { return _fixture->app().log(); }
+    // A tab bar button (made by a repeater, so found among the visual children).
+    QQuickItem* tabButton(const QString& name)
+    {
+        auto* bar = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("tabBar")));
+        const QList<QQuickItem*> row =
+            bar ? bar->findChild<QQuickItem*>(QStringLiteral("row"))->childItems()
+                : QList<QQuickItem*>{};
+        for (QQuickItem* button : row)
+            if (button->objectName() == name) return button;
+        return nullptr;
+    }
     QList<int> pagesAsked()
     {
         QList<int> pages;
@@ -226,6 +239,66 @@ private slots:
                  qPrintable(QStringLiteral("id ends at %1, label starts at %2")
                                 .arg(idBox.right())
                                 .arg(labelBox.left())));
+    }
+
+    // The log keeps its place: through another tab and back (LOG → STASH → LOG,
+    // clicked in the tab bar), and under an item screen opened from a tile there and
+    // closed again. Only a refresh takes it back to the top.
+    void theLogKeepsItsPlace()
+    {
+        start(300);
+        QTRY_COMPARE(log()->items().size(), 30);
+        QTest::qWait(0);
+        const double place =
+            std::min(900.0, _grid->property("contentHeight").toDouble() - _grid->height() - 1);
+        QVERIFY2(place > 200, qPrintable(QString::number(place)));
+        _grid->setProperty("contentY", place);
+        QTest::qWait(20);
+        auto contentY = [this] { return _grid->property("contentY").toDouble(); };
+
+        _fixture->click(tabButton(QStringLiteral("tabSTASH")));
+        QTRY_COMPARE(_fixture->app().tab(), 1);
+        QTRY_VERIFY(!_grid->isVisible());
+        _fixture->click(tabButton(QStringLiteral("tabLOG")));
+        QTRY_COMPARE(_fixture->app().tab(), 3);
+        QTRY_VERIFY(_grid->isVisible());
+        QCOMPARE(contentY(), place);
+
+        // A tile in view, clicked open; Escape closes the item screen.
+        QQuickItem* tile = nullptr;
+        for (QQuickItem* t : _fixture->findItems(QStringLiteral("logTile"))) {
+            const QPointF centre = t->mapToItem(_grid, QPointF(t->width() / 2, t->height() / 2));
+            if (t->isVisible() && centre.y() > 0 && centre.y() < _grid->height()) tile = t;
+        }
+        QVERIFY(tile);
+        _fixture->click(tile);
+        QPointer<QObject> itemScreen;
+        QTRY_VERIFY((itemScreen = _fixture->find(QStringLiteral("itemScreen"))));
+        QTRY_VERIFY(!_grid->isVisible());
+        QTest::keyClick(&_fixture->view(), Qt::Key_Escape);
+        QTRY_VERIFY(itemScreen.isNull());
+        QTRY_VERIFY(_grid->isVisible());
+        QCOMPARE(contentY(), place);
+
+        log()->refreshLater();
+        QTRY_COMPARE(contentY(), 0.0);
+    }
+
+    // Items with neither a format nor a date: the name a screen reader gets ends
+    // with the number, not with a dangling separator.
+    void tileNamesEndWithTheNumberWhenThereIsNoLabel()
+    {
+        start(2);
+        QList<QQuickItem*> tiles;
+        QTRY_COMPARE((tiles = _fixture->findItems(QStringLiteral("logTile"))).size(), 2);
+        QStringList names;
+        for (QQuickItem* tile : std::as_const(tiles)) {
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(tile);
+            QVERIFY(spoken);
+            names << spoken->text(QAccessible::Name);
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("QUIB 1"), QStringLiteral("QUIB 2")}));
     }
 
     // However long the log, only the cells near the viewport exist.

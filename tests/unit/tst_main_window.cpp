@@ -16,6 +16,40 @@
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    // The panel has one size, its smallest and largest the same, so a tiling compositor
+    // floats it; a saved size (the whole screen, when a tiling compositor had the
+    // ordinary window) does not change it. An ordinary window takes the saved size and
+    // resizes down to its minimum.
+    void thePanelKeepsItsSize_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("panel") << true << QRect() << QSize(420, 760);
+        QTest::newRow("panel, frame saved") << true << QRect(0, 0, 1276, 796) << QSize(420, 760);
+        QTest::newRow("window") << false << QRect() << QSize(420, 760);
+        QTest::newRow("window, frame saved") << false << QRect(10, 10, 500, 900) << QSize(500, 900);
+    }
+    void thePanelKeepsItsSize()
+    {
+        QFETCH(bool, panel);
+        QFETCH(QRect, saved);
+        QFETCH(QSize, size);
+        FakePlatform platform;
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("window.ini")), QSettings::IniFormat);
+        if (saved.isValid()) settings.setValue(QStringLiteral("QUIBMainWindow/frame"), saved);
+        MainWindow window(nullptr, panel, &settings);
+        QCOMPARE(window.size(), size);
+        if (panel) {
+            QCOMPARE(window.minimumSize(), size);
+            QCOMPARE(window.maximumSize(), size);
+        } else {
+            QCOMPARE(window.minimumSize(), QSize(360, 680));
+            QVERIFY(window.maximumSize().width() > 10000);
+        }
+    }
+
     void escapeClosesWhatIsOpenBeforeThePanel_data()
     {
         QTest::addColumn<bool>("page");

@@ -139,6 +139,48 @@ private slots:
         QCOMPARE(names(dir.path()), QStringList{"quib-7.png"});
     }
 
+    // A link planted under a picture's name is replaced by the picture itself: the
+    // file it points to is neither written, nor read, nor marked as used, and one
+    // that does not exist yet is not made.
+    void aLinkUnderTheNameIsReplacedNotFollowed_data()
+    {
+        QTest::addColumn<QByteArray>("victim"); // empty: the link points nowhere
+        QTest::newRow("to another file") << QByteArray("precious notes");
+        QTest::newRow("to a file with the same bytes") << gif;
+        QTest::newRow("dangling") << QByteArray();
+    }
+    void aLinkUnderTheNameIsReplacedNotFollowed()
+    {
+        QFETCH(QByteArray, victim);
+        QTemporaryDir dir;
+        const QString elsewhere = dir.filePath("elsewhere");
+        if (!victim.isEmpty()) {
+            QFile file(elsewhere);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(victim);
+            file.close();
+            setUsed(elsewhere, QDateTime::currentDateTimeUtc().addDays(-3));
+        }
+        const QDateTime victimUsed = QFileInfo(elsewhere).lastModified();
+        const QString folder = dir.filePath("shared");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(elsewhere, folder + "/quib-7.gif"));
+
+        const QString path = PictureFiles(folder).store(7, gif);
+
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(readAll(path), gif);
+        QCOMPARE(QFileInfo::exists(elsewhere), !victim.isEmpty());
+        if (!victim.isEmpty()) {
+            QCOMPARE(readAll(elsewhere), victim);
+            QCOMPARE(QFileInfo(elsewhere).lastModified(), victimUsed);
+        }
+        // Nothing else is left behind, not even a hidden temporary file.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot),
+                 QStringList{"quib-7.gif"});
+    }
+
     // Only the most recently used files stay; a file reused late is among them, and
     // other files in the folder are no concern of trimming.
     void onlyTheMostRecentAreKept()

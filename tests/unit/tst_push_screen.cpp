@@ -112,6 +112,31 @@ private slots:
         QVERIFY(!resultShown());
     }
 
+    // A push that ends while another tab is shown: back on PUSH, the result is in view
+    // with its COPY MARKDOWN, whenever the page gets to lay it out.
+    void resultComesIntoViewOnceLaidOut()
+    {
+        _api->hold = true;
+        _api->outcomes = {ScriptedPushApi::answerItem(42)};
+        typeAndReturn(QStringLiteral("https://img.test/42.gif"));
+        QTRY_VERIFY(named("pushSpinner")->isVisible());
+        _fixture->showTab(3, "logScreen");
+        QTRY_VERIFY(!_screen->isVisible());
+        _api->release();
+        QTRY_VERIFY(resultShown());
+        QTest::qWait(50);
+
+        _fixture->showTab(2, "pushScreen");
+        QTRY_VERIFY(_screen->isVisible());
+        QQuickItem* list = named("pushList");
+        QQuickItem* copy = named("copyMarkdownButton");
+        QTRY_VERIFY2(copy->mapToItem(list, QPointF(0, copy->height())).y() <= list->height() + 0.5,
+                     qPrintable(QStringLiteral("COPY MARKDOWN ends at %1 in a list %2 high")
+                                    .arg(copy->mapToItem(list, QPointF(0, copy->height())).y())
+                                    .arg(list->height())));
+        QVERIFY(copy->mapToItem(list, QPointF(0, 0)).y() >= 0);
+    }
+
     void refusalKeepsTheText()
     {
         _api->outcomes = {ScriptedPushApi::refuse(400, QStringLiteral("Not an image: text/html"))};

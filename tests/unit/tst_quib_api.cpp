@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 #include <variant>
 
@@ -576,9 +577,40 @@ private slots:
         QVERIFY(sent < most);
     }
 
-    // Only the page size asked for is taken from a listing; what follows is not read,
-    // not even checked.
-    void pageTakesNoMoreThanAskedFor_data()
+    // The cap holds at every moment: a reply pouring in while this thread is busy
+    // (start-up, a long layout) is not read past it either, whether it declares its
+    // length or not.
+    void theCapHoldsWhileThisThreadIsBusy_data()
+    {
+        QTest::addColumn<bool>("declareLength");
+        QTest::newRow("with its length") << true;
+        QTest::newRow("chunked") << false;
+    }
+    void theCapHoldsWhileThisThreadIsBusy()
+    {
+        QFETCH(bool, declareLength);
+        Reply reply = json(200, j("{'item': {'id': 1, 'markdown': '"));
+        // Under a type the server does not compress, so what it counts is what
+        // went over the wire.
+        reply.contentType = "application/octet-stream";
+        reply.streamed = qint64(256) << 20;
+        reply.declareLength = declareLength;
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/bot"), reply);
+        QuibApi client(server->baseUrl(), nullptr, 60s);
+        auto pending = capture(client.random());
+        QTRY_VERIFY(server->bytesSent() > 0);
+        QThread::msleep(1500);
+        const auto outcome = QCoro::waitFor(std::move(pending));
+        qInfo("%s: %lld body bytes sent", QTest::currentDataTag(), server->bytesSent());
+        QVERIFY2(outcome.failure<TypeFailure>(), qPrintable(outcome.text()));
+        // What was not read waits in the socket buffers, a few megabytes.
+        QVERIFY2(server->bytesSent() < 4 * QuibApi::maxReplyBytes,
+                 qPrintable(QString::number(server->bytesSent())));
+    }
+
+    // A page keeps every item the service sent, more than asked for too: the next
+    // page starts after them, so an item left out here would never be shown.
+    void pageKeepsEverythingSent_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("perPage");
@@ -588,14 +620,12 @@ private slots:
         for (int id = 1; id <= 100000; ++id)
             many += (id > 1 ? ",{\"id\":" : "{\"id\":") + QByteArray::number(id) + '}';
         many += "]}";
-        QTest::newRow("100,000 items for 30") << many << 30 << 30 << true;
-        QTest::newRow("bad entries after the page")
-            << j("{'items': [{'id': 1}, {'id': 2}, 5, {'url': 'no id'}]}") << 2 << 2 << true;
+        QTest::newRow("100,000 items for 30") << many << 30 << 100000 << true;
         QTest::newRow("has_more still read")
-            << j("{'items': [{'id': 1}, {'id': 2}, {'id': 3}], 'has_more': false}") << 2 << 2
+            << j("{'items': [{'id': 1}, {'id': 2}, {'id': 3}], 'has_more': false}") << 2 << 3
             << false;
     }
-    void pageTakesNoMoreThanAskedFor()
+    void pageKeepsEverythingSent()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, perPage);
@@ -661,42 +691,42 @@ private slots:
         }
     }
 
-    // The rule for a redirect of the service, on an https service.
+    // The rule for a redirect of the service, on an https service: its own origin
+    // only (scheme, host and port).
     void redirectRule_data()
     {
-        QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("allowed");
-        const QString api = QStringLiteral("https://quib.app/api/bot");
-        QTest::newRow("same host") << api << "https://quib.app/api/other" << true;
-        QTest::newRow("same host, capitals") << api << "https://QUIB.app/api/other" << true;
-        QTest::newRow("same host, other port") << api << "https://quib.app:8443/api" << true;
-        QTest::newRow("down to http") << api << "http://quib.app/api/other" << false;
-        QTest::newRow("down to http from an http hop") << "http://quib.app/api/bot"
-                                                       << "http://quib.app/api/other" << false;
-        QTest::newRow("other host") << api << "https://evil.test/api/bot" << false;
-        QTest::newRow("www") << api << "https://www.quib.app/api/bot" << false;
-        QTest::newRow("host as a prefix") << api << "https://quib.app.evil.test/api" << false;
-        QTest::newRow("file") << api << "file:///etc/passwd" << false;
-        QTest::newRow("ftp") << api << "ftp://quib.app/api" << false;
-        QTest::newRow("no host") << api << "https:///api" << false;
+        QTest::newRow("same origin") << "https://quib.app/api/other" << true;
+        QTest::newRow("same host, capitals") << "https://QUIB.app/api/other" << true;
+        QTest::newRow("its default port named") << "https://quib.app:443/api/other" << true;
+        QTest::newRow("same host, other port") << "https://quib.app:8443/api" << false;
+        QTest::newRow("same host, http's port") << "https://quib.app:80/api" << false;
+        QTest::newRow("down to http") << "http://quib.app/api/other" << false;
+        QTest::newRow("other host") << "https://evil.test/api/bot" << false;
+        QTest::newRow("www") << "https://www.quib.app/api/bot" << false;
+        QTest::newRow("host as a prefix") << "https://quib.app.evil.test/api" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("ftp") << "ftp://quib.app/api" << false;
+        QTest::newRow("no host") << "https:///api" << false;
     }
     void redirectRule()
     {
-        QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(bool, allowed);
         const QuibApi client(QStringLiteral("https://quib.app"));
-        QCOMPARE(client.redirectAllowed(QUrl(from), QUrl(to)), allowed);
+        QCOMPARE(client.redirectAllowed(QUrl(to)), allowed);
     }
 
-    // The same rule on the wire: a refused redirect is never followed.
+    // The same rule on the wire: a refused redirect is never followed, not even to
+    // another server on the service's own host.
     void redirectsOnTheWire_data()
     {
-        QTest::addColumn<QString>("location"); // %1: the server's port
+        QTest::addColumn<QString>("location"); // %1: the server's port, %2: another's
         QTest::addColumn<bool>("followed");
         QTest::newRow("relative, same host") << "/api/item/8" << true;
         QTest::newRow("absolute, same host") << "http://127.0.0.1:%1/api/item/8" << true;
+        QTest::newRow("same host, other port") << "http://127.0.0.1:%2/api/item/8" << false;
         QTest::newRow("other host") << "http://localhost:%1/api/item/8" << false;
         QTest::newRow("file") << "file:///etc/passwd" << false;
     }
@@ -704,11 +734,14 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(bool, followed);
-        server->on(
-            QStringLiteral("GET"), QStringLiteral("/api/item/7"),
-            Reply{302, "", "text/plain", 0, {{"Location", location.arg(server->port()).toUtf8()}}});
-        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/8"),
-                   json(200, j("{'item': {'id': 8}}")));
+        LoopbackServer other;
+        for (LoopbackServer* each : {server.get(), &other})
+            each->on(QStringLiteral("GET"), QStringLiteral("/api/item/8"),
+                     json(200, j("{'item': {'id': 8}}")));
+        location.replace(QStringLiteral("%1"), QString::number(server->port()))
+            .replace(QStringLiteral("%2"), QString::number(other.port()));
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/7"),
+                   Reply{302, "", "text/plain", 0, {{"Location", location.toUtf8()}}});
         QuibApi client(server->baseUrl(), nullptr, 5s);
         const auto outcome = run(client.item(7));
         QCOMPARE(outcome.value.has_value(), followed);
@@ -717,6 +750,7 @@ private slots:
         for (const auto& request : server->requests())
             paths.append(request.path);
         QCOMPARE(paths.contains(QStringLiteral("/api/item/8")), followed);
+        QVERIFY(other.requests().isEmpty());
     }
 
     void overlappingCalls()

@@ -160,14 +160,15 @@ QByteArray statusLineOfGet(const char* from, int port, const char* path)
 }
 
 // Clients that open their connections and then send a request a byte at a time,
-// one every 200 ms, for as long as the service keeps the connection.
+// one every 200 ms, for as long as the service keeps the connection; with
+// `reconnect`, one that is dropped connects again at once and starts over.
 class SlowClients {
 public:
-    SlowClients(int count, int port)
+    SlowClients(int count, int port, bool reconnect = false)
     {
         for (int i = 0; i < count; ++i)
             _sockets.push_back(connectFrom("127.0.0.1", port));
-        _thread = std::thread([this] {
+        _thread = std::thread([this, port, reconnect] {
             const QByteArray start = "GET /api/list HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
             for (int fd : _sockets)
                 ::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
@@ -183,6 +184,13 @@ public:
                             ::send(_sockets[i], &byte, 1, MSG_NOSIGNAL) < 0)
                             closed[i] = true;
                     }
+                    if (closed[i] && reconnect) {
+                        if (_sockets[i] >= 0) ::close(_sockets[i]);
+                        _sockets[i] = connectFrom("127.0.0.1", port);
+                        ::send(_sockets[i], start.constData(), size_t(start.size()), MSG_NOSIGNAL);
+                        closed[i] = false;
+                        ++_reconnects;
+                    }
                     count += closed[i] ? 1 : 0;
                 }
                 _closed = count;
@@ -197,13 +205,15 @@ public:
         for (int fd : _sockets)
             if (fd >= 0) ::close(fd);
     }
-    // How many of them the service has closed.
+    // How many of them the service has closed (and, with `reconnect`, how often).
     int closed() const { return _closed; }
+    int reconnects() const { return _reconnects; }
 
 private:
     std::vector<int> _sockets;
     std::atomic<bool> _stop = false;
     std::atomic<int> _closed = 0;
+    std::atomic<int> _reconnects = 0;
     std::thread _thread;
 };
 
@@ -591,6 +601,29 @@ private slots:
         QCOMPARE(statusLineOfGet("127.0.0.2", service.port(), "/api/bot"),
                  QByteArray("HTTP/1.1 200 OK"));
         QVERIFY(slow.closed() < 32);
+    }
+
+    // Every client of the service is on this machine, so slow clients that come
+    // back as soon as they are dropped share an address with all the others; as
+    // many as the service has workers or more, they still leave room for the rest.
+    void slowClientsDoNotShutOutTheirNeighbours_data()
+    {
+        QTest::addColumn<int>("slow");
+        QTest::newRow("12") << 12;
+        QTest::newRow("40, more than the workers") << 40;
+    }
+    void slowClientsDoNotShutOutTheirNeighbours()
+    {
+        QFETCH(int, slow);
+        RunningService service({"--seed-count", "1", "--read-deadline-ms", "60000"});
+        SlowClients clients(slow, service.port(), true);
+        QTest::qWait(500);
+        int answered = 0;
+        for (int i = 0; i < 5; ++i) {
+            if (statusLineOfGet("127.0.0.1", service.port(), "/api/bot") == "HTTP/1.1 200 OK")
+                ++answered;
+        }
+        QCOMPARE(answered, 5);
     }
 
     void aRequestThatTricklesIsDropped()

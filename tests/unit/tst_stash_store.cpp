@@ -274,6 +274,38 @@ private slots:
         QCOMPARE(stored(StashStore::unreadableKey), bad);
     }
 
+    // A stored stash larger than QUIB ever writes: more entries than it keeps show
+    // only the newest hundred; a text past the size limit is not parsed at all.
+    // Either way the whole text is kept aside before the first change.
+    void oversizedStashIsCappedAndKeptAside_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("150 entries") << 150 << 100;
+        const int pastTheLimit = int(StashStore::maxStoredChars / entryText(1, "x").size()) + 10;
+        QTest::newRow("past the size limit") << pastTheLimit << 0;
+    }
+    void oversizedStashIsCappedAndKeptAside()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, shown);
+        QStringList parts;
+        for (int id = 1; id <= entries; ++id)
+            parts << entryText(id, "2024-03-07T09:05:01.250Z");
+        const QString text = QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+        store(text);
+        StashStore stash;
+        QCoro::waitFor(stash.load());
+        QCOMPARE(stash.count(), shown);
+        QCOMPARE(stash.model()->rowCount(), shown);
+        if (shown) QCOMPARE(ids(stash).last(), qint64(shown)); // the newest, in order
+
+        QCoro::waitFor(stash.add(item(100000)));
+        QCOMPARE(stored(StashStore::unreadableKey), text);
+        QCOMPARE(stash.count(), std::min(shown + 1, int(StashStore::capacity)));
+        QCOMPARE(stored(), stash.encode());
+    }
+
     // Only a newer text that did not load replaces the one kept: a good run in between
     // leaves it as it is.
     void keptTextIsReplacedOnlyByANewerUnreadableText()

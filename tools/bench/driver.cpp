@@ -2,11 +2,13 @@
 #include "main_window.h"
 #include "quib_app.h"
 #include "scenes.h"
+#include "soak.h"
 #include "util/startup_trace.h"
 
 #include <QApplication>
 
-// quib-bench-driver <startup|logscroll|drag|hidden>: the program's root view, built
+// quib-bench-driver <startup|logscroll|drag|hidden|animated|soak [swipes]>: the
+// program's root view, built
 // as the program builds it (host services, main window as an ordinary window),
 // driven through one scene. Settings and the disk cache follow XDG_* as usual.
 int main(int argc, char** argv)
@@ -28,7 +30,11 @@ int main(int argc, char** argv)
     MainWindow window(&services, false, nullptr, true);
     StartupTrace::watchWindow(&window);
     Scenes scenes(&window, scene);
-    scenes.begin();
+    Soak soak(&window, argc > 2 ? QByteArray(argv[2]).toInt() : 3000);
+    if (scene == QLatin1String("soak"))
+        soak.begin();
+    else
+        scenes.begin();
     window.start();
     window.show();
     StartupTrace::mark(QStringLiteral("shown"));

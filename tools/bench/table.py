@@ -103,6 +103,33 @@ def main():
             (p, "animated", "frames_off_screen"), "", "0", lambda v, r: v == 0, agg="max")
         row("relaunch: GET /p/ for pictures already shown", name,
             (p, "relaunch", "image_requests"), "", "0", lambda v, r: v == 0)
+    # The tray click, the bare tray program and QUIB in the same run, interleaved.
+    for loop, loop_name in (("default", "default render loop"), ("basic", "basic render loop")):
+        for what, key in (
+                ("cold_show_ms", "first show of the window → its first frame (cold)"),
+                ("warm_click_ms", "warm click → window's first frame (2nd–20th click)")):
+            bare = med(("xcb", f"toggle-bare-{loop}", what))
+            row(f"bare tray program: {key}, {loop_name}", "Xvfb + SNI",
+                ("xcb", f"toggle-bare-{loop}", what), "ms", "—", lambda v, r: True)
+            row(f"quib: {key}, {loop_name}", "Xvfb + SNI", ("xcb", f"toggle-quib-{loop}", what),
+                "ms", "≤ 1.5 × bare", lambda v, r: r <= 1.5, bare)
+    # The soak: a compressed week of use (or the part of it asked for).
+    for what, unit, budget, check in (
+            ("rss_kib", "KiB", "end ≤ 1.15 × start", lambda s, e: e <= 1.15 * s),
+            ("fds", "", "end ≤ start + 4", lambda s, e: e <= s + 4),
+            ("threads", "", "end ≤ start + 4", lambda s, e: e <= s + 4)):
+        start = med(("xcb", "soak", f"{what}_start"))
+        for at in ("start", "end", "max"):
+            row(f"soak: {what.replace('_kib', '')} at {at}", "Xvfb", ("xcb", "soak", f"{what}_{at}"),
+                unit, budget if at == "end" else "(for reference)",
+                (lambda v, r, c=check, s0=start: s0 is not None and c(s0, v)) if at == "end"
+                else (lambda v, r: True))
+    row("soak: swipes made", "Xvfb", ("xcb", "soak", "swipes"), "",
+        "(for reference)", lambda v, r: True)
+    row("soak: swipes that did not take", "Xvfb", ("xcb", "soak", "swipes_missed"), "", "0",
+        lambda v, r: v == 0)
+    row("soak: length", "Xvfb", ("xcb", "soak", "minutes"), "min", "(for reference)",
+        lambda v, r: True)
     row("stash add with 100 entries (encode + write, window thread)", "—",
         ("-", "micro", "stash_add_ms"), "ms", "≤ 2 ms median", lambda v, r: v <= 2)
     row("stash add with 100 entries, until flushed to disk (writer thread)", "—",

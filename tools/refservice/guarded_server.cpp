@@ -12,6 +12,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int waitMs = 5000; // the longest single wait to read or write
+// How often a waiting read looks whether others need its worker.
+constexpr int sliceMs = 100;
 
 int untilMs(Clock::time_point deadline)
 {
@@ -52,13 +54,20 @@ std::string peerAddress(socket_t sock, int* port = nullptr)
 // One connection's bytes, read through a small buffer (the library reads a
 // request's headers a byte at a time) against the deadline of the part of the
 // request being read and a cap on the request's size.
+// While others wait for a worker (`waiting` above zero), a request that has been
+// arriving for longer than `patience` is given up.
 class GuardedStream : public httplib::Stream {
 public:
-    explicit GuardedStream(socket_t sock) : _sock(sock) {}
+    GuardedStream(socket_t sock, const std::atomic<int>& waiting,
+                  std::chrono::milliseconds patience)
+        : _sock(sock), _waiting(waiting), _patience(patience)
+    {
+    }
 
     void startRequest(std::chrono::milliseconds deadline, size_t maxBytes)
     {
-        _deadline = Clock::now() + deadline;
+        _started = Clock::now();
+        _deadline = _started + deadline;
         _budget = maxBytes;
     }
     void restartClock(std::chrono::milliseconds deadline) { _deadline = Clock::now() + deadline; }
@@ -68,8 +77,14 @@ public:
     bool is_readable() const override
     {
         if (buffered()) return true;
-        const int left = untilMs(_deadline);
-        return left > 0 && waitFor(_sock, POLLIN, std::min(left, waitMs));
+        const Clock::time_point until =
+            std::min(_deadline, Clock::now() + std::chrono::milliseconds(waitMs));
+        for (;;) {
+            const int left = untilMs(until);
+            if (left <= 0) return false;
+            if (waitFor(_sock, POLLIN, std::min(left, sliceMs))) return true;
+            if (_waiting.load() > 0 && Clock::now() - _started > _patience) return false;
+        }
     }
     bool is_writable() const override { return waitFor(_sock, POLLOUT, waitMs); }
 
@@ -117,6 +132,9 @@ public:
 
 private:
     socket_t _sock;
+    const std::atomic<int>& _waiting;
+    std::chrono::milliseconds _patience;
+    Clock::time_point _started = Clock::now();
     Clock::time_point _deadline = Clock::now();
     size_t _budget = 0;
     char _buffer[4096];
@@ -129,12 +147,31 @@ thread_local GuardedStream* currentStream = nullptr;
 thread_local bool closeRequested = false;
 thread_local std::chrono::milliseconds currentDeadline{0};
 
+// The library's pool of workers, counting the connections that wait for one.
+class CountingPool : public httplib::TaskQueue {
+public:
+    CountingPool(size_t workers, std::atomic<int>& waiting) : _pool(workers), _waiting(waiting) {}
+    void enqueue(std::function<void()> job) override
+    {
+        ++_waiting;
+        _pool.enqueue([this, job = std::move(job)] {
+            --_waiting;
+            job();
+        });
+    }
+    void shutdown() override { _pool.shutdown(); }
+
+private:
+    httplib::ThreadPool _pool;
+    std::atomic<int>& _waiting;
+};
+
 } // namespace
 
 GuardedServer::GuardedServer(const Limits& limits) : _limits(limits)
 {
     const size_t workers = size_t(limits.workers);
-    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    new_task_queue = [this, workers] { return new CountingPool(workers, _waiting); };
 }
 
 void GuardedServer::closeAfterReply()
@@ -147,44 +184,34 @@ void GuardedServer::headersRead()
     if (currentStream) currentStream->restartClock(currentDeadline);
 }
 
-bool GuardedServer::_admit(const std::string& client)
+bool GuardedServer::_awaitNextRequest(socket_t sock, int ms) const
 {
-    std::lock_guard lock(_mutex);
-    int& open = _open[client];
-    if (open >= _limits.perClient) return false;
-    ++open;
-    return true;
-}
-
-void GuardedServer::_leave(const std::string& client)
-{
-    std::lock_guard lock(_mutex);
-    if (--_open[client] <= 0) _open.erase(client);
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const int left = untilMs(until);
+        if (left <= 0 || _waiting.load() > 0) return false;
+        if (waitFor(sock, POLLIN, std::min(left, sliceMs))) return true;
+    }
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock)
 {
-    const std::string client = peerAddress(sock);
     bool served = false;
-    if (_admit(client)) {
-        GuardedStream stream(sock);
-        currentStream = &stream;
-        currentDeadline = _limits.readDeadline;
-        for (size_t count = 0; count < keep_alive_max_count_ && svr_sock_ != INVALID_SOCKET;
-             ++count) {
-            // A kept connection waits a while for its next request, then closes.
-            if (count > 0 && !stream.buffered() &&
-                !waitFor(sock, POLLIN, int(keep_alive_timeout_sec_ * 1000)))
-                break;
-            stream.startRequest(_limits.readDeadline, _limits.maxRequestBytes);
-            closeRequested = false;
-            bool closed = false;
-            served = process_request(stream, count + 1 == keep_alive_max_count_, closed, nullptr);
-            if (!served || closed || closeRequested) break;
-        }
-        currentStream = nullptr;
-        _leave(client);
+    GuardedStream stream(sock, _waiting, _limits.patience);
+    currentStream = &stream;
+    currentDeadline = _limits.readDeadline;
+    for (size_t count = 0; count < keep_alive_max_count_ && svr_sock_ != INVALID_SOCKET; ++count) {
+        // A kept connection waits a while for its next request, then closes.
+        if (count > 0 && !stream.buffered() &&
+            !_awaitNextRequest(sock, int(keep_alive_timeout_sec_ * 1000)))
+            break;
+        stream.startRequest(_limits.readDeadline, _limits.maxRequestBytes);
+        closeRequested = false;
+        bool closed = false;
+        served = process_request(stream, count + 1 == keep_alive_max_count_, closed, nullptr);
+        if (!served || closed || closeRequested) break;
     }
+    currentStream = nullptr;
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return served;

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <httplib.h>
-#include <map>
-#include <mutex>
 #include <string>
 
 // The HTTP server with the limits a server on a shared machine needs, which the
@@ -13,16 +12,21 @@
 //  - A request must arrive within a deadline: its headers within one, then its
 //    body within another (time-outs per read alone let one byte every few
 //    seconds keep a connection forever).
-//  - One client address holds at most `perClient` connections at once; more are
-//    closed on arrival. It is set below the number of workers.
+//  - While connections wait for a worker, a worker gives up a request that has
+//    been arriving for longer than a prompt client needs (`patience`), and a kept
+//    connection that is only waiting for its next request. Slow clients then
+//    take turns with everyone else instead of holding the workers. Nothing is
+//    decided by the client's address: every client of this service is on this
+//    machine, at 127.0.0.1, and a limit per address would let a few slow ones
+//    shut out all the others.
 //  - A request's bytes as sent (headers and body, chunked or not) are capped, so
 //    a body without a length cannot grow without bound.
 class GuardedServer : public httplib::Server {
 public:
     struct Limits {
         int workers = 24;
-        int perClient = 12;
         std::chrono::milliseconds readDeadline{10'000};
+        std::chrono::milliseconds patience{1'000};
         size_t maxRequestBytes = 32 * 1024 * 1024;
     };
 
@@ -36,10 +40,11 @@ public:
 
 private:
     bool process_and_close_socket(socket_t sock) override;
-    bool _admit(const std::string& client);
-    void _leave(const std::string& client);
+    // Waits up to `ms` for the next request of a kept connection; gives up early
+    // when others wait for a worker.
+    bool _awaitNextRequest(socket_t sock, int ms) const;
 
     Limits _limits;
-    std::mutex _mutex;
-    std::map<std::string, int> _open; // connections per client address
+    // Connections accepted and not yet taken by a worker.
+    std::atomic<int> _waiting = 0;
 };

@@ -12,6 +12,15 @@
 class AnimationBeat;
 class FrameReader;
 
+// Why a player of our own rather than Qt's AnimatedImage/QMovie: QMovie reads from
+// a random-access device, so it cannot play an animated WebP as it comes from the
+// network at all; and measured on the log's two animated tiles (a 12-frame GIF and
+// a 16-frame WebP, 80 ms each, 10 s offscreen, bench/RESULTS.md), this player costs
+// 192 ms of CPU where two AnimatedImage items cost 233 ms (0.82×). The first version,
+// which decoded every frame again on the window's thread with one timer per
+// picture, cost 3.3× the stock item; the kept frames and the shared beat below are
+// what brought it under.
+//
 // Plays an animated GIF or WebP from its encoded bytes. Frames are decoded one
 // at a time on a worker thread and scaled there to the size they are shown at,
 // so the window's thread only ever swaps in a small finished image. At most one

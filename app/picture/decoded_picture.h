@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -55,12 +56,11 @@ public:
     bool animated() const { return _frames != nullptr; }
     int frameCount() const;
     int currentFrame() const;
-    // An animated picture shown at a new size: its frames come at `pixels` from
-    // now on, decoded off this thread (frameChanged, or failed when the first
-    // frame cannot be decoded). Returns false when it is not animated.
-    bool rescale(QSize pixels);
-    // Takes a still picture decoded elsewhere (decodeStill) for `pixels`.
-    void setStill(QImage image, QSize pixels);
+    // The picture is to be shown at `pixels`: decoded for that size off this
+    // thread, then frameChanged (or failed when it cannot be decoded). An
+    // animation's next frames come at that size; for a still picture the last
+    // size asked for wins. An empty size (not laid out yet) asks for nothing.
+    void showAt(QSize pixels);
     QSize decodedFor() const { return _decodedFor; }
     const QImage& frame() const;
 
@@ -73,10 +73,15 @@ signals:
 
 private:
     explicit DecodedPicture(const QByteArray& bytes);
+    QCoro::Task<void> _decodeStill(QSize pixels);
 
     QByteArray _bytes;
     QSize _sourceSize;
     std::unique_ptr<AnimatedFrames> _frames;
     QImage _frame;
     QSize _decodedFor;
+    // The size a still decode is running for; empty when none is.
+    QSize _decoding;
+    // Set when this picture goes, so worker decodes still queued for it are skipped.
+    std::shared_ptr<std::atomic_bool> _gone = std::make_shared<std::atomic_bool>(false);
 };

@@ -1,4 +1,4 @@
-#include "animated_frames.h"
+#include "picture/animated_frames.h"
 
 #include "util/async.h"
 #include "util/logging.h"

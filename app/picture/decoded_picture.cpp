@@ -1,21 +1,30 @@
-#include "decoded_picture.h"
+#include "picture/decoded_picture.h"
 
-#include "animated_frames.h"
+#include "picture/animated_frames.h"
+#include "util/async.h"
+#include "util/logging.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QImageReader>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstdlib> // defines __GLIBC__ on glibc systems
+#include <functional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 DecodedPicture::DecodedPicture(const QByteArray& bytes) : _bytes(bytes) {}
 
-DecodedPicture::~DecodedPicture() = default;
+DecodedPicture::~DecodedPicture()
+{
+    _gone->store(true);
+}
 
 std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArray& bytes)
 {
@@ -124,16 +133,39 @@ const QImage& DecodedPicture::frame() const
     return _frames ? _frames->frame() : _frame;
 }
 
-bool DecodedPicture::rescale(QSize pixels)
+void DecodedPicture::showAt(QSize pixels)
 {
-    if (!_frames || !pixels.isValid() || pixels.isEmpty()) return false;
-    _frames->setTarget(pixels);
-    _decodedFor = pixels;
-    return true;
+    if (!pixels.isValid() || pixels.isEmpty() || pixels == _decodedFor) return;
+    if (_frames) {
+        // The animation decodes its own frames on a worker, at the size last asked for.
+        _frames->setTarget(pixels);
+        _decodedFor = pixels;
+        return;
+    }
+    if (pixels == _decoding) return;
+    _decoding = pixels;
+    Async::detach(_decodeStill(pixels), lcImage, "decoding a picture");
 }
 
-void DecodedPicture::setStill(QImage image, QSize pixels)
+QCoro::Task<void> DecodedPicture::_decodeStill(QSize pixels)
 {
+    QPointer<DecodedPicture> self(this);
+    std::function<QImage()> work = [bytes = _bytes, pixels, gone = _gone] {
+        return decodeStill(bytes, pixels, gone.get());
+    };
+    QImage image;
+    try {
+        image = co_await QtConcurrent::run(decodingPool(), std::move(work));
+    } catch (...) {
+        // A failed decode is a null image, handled below.
+    }
+    releaseScratchSoon();
+    if (!self || _decoding != pixels) co_return; // gone, or a newer size was asked for
+    _decoding = QSize();
+    if (image.isNull()) {
+        emit failed();
+        co_return;
+    }
     _frame = std::move(image);
     _decodedFor = pixels;
     emit frameChanged();

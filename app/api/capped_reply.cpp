@@ -1,0 +1,68 @@
+#include "api/capped_reply.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+CappedReply::CappedReply(QNetworkReply* reply, qint64 cap)
+    : QObject(reply), _reply(reply), _cap(cap)
+{
+    reply->setReadBufferSize(pieceBytes);
+    _quiet.setSingleShot(true);
+    connect(&_quiet, &QTimer::timeout, this, [this] {
+        _stalled = true;
+        _abortSoon();
+    });
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, &CappedReply::_life);
+    connect(reply, &QNetworkReply::requestSent, this, &CappedReply::_life);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        _life();
+        _take();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this] {
+        _life();
+        _take();
+    });
+    connect(reply, &QNetworkReply::finished, &_quiet, &QTimer::stop);
+}
+
+CappedReply* CappedReply::of(QNetworkReply* reply)
+{
+    return reply ? reply->findChild<CappedReply*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void CappedReply::setStallTimeout(std::chrono::milliseconds timeout)
+{
+    _quiet.setInterval(timeout);
+}
+
+void CappedReply::_life()
+{
+    if (_quiet.interval() > 0 && _reply->isRunning()) _quiet.start();
+}
+
+void CappedReply::_abortSoon()
+{
+    // Aborting inside the reply's own signal would pull it down under its feet;
+    // meanwhile it buffers at most one more piece, which nobody reads.
+    QMetaObject::invokeMethod(_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+void CappedReply::_take()
+{
+    if (_tooLarge) return;
+    const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool announcedTooLarge = length.isValid() && length.toLongLong() > _cap;
+    // One byte past the cap is enough to know; the rest is never read.
+    if (!announcedTooLarge) _body += _reply->read(_cap + 1 - _body.size());
+    if (!announcedTooLarge && _body.size() <= _cap) return;
+    _tooLarge = true;
+    _body = QByteArray();
+    _abortSoon();
+}
+
+QByteArray CappedReply::takeBody()
+{
+    _take();
+    if (_tooLarge) return {};
+    return std::exchange(_body, QByteArray());
+}

@@ -1,0 +1,17 @@
+#include "api/request_rules.h"
+
+#include <QNetworkRequest>
+
+namespace RequestRules {
+
+void apply(QNetworkRequest& request)
+{
+    // Set before Qt would add its own agent string, which it then leaves out.
+    request.setRawHeader("User-Agent", "quib-app");
+    request.setRawHeader("Accept-Language", "en-US");
+    // Manual: cookies are neither sent from nor saved to the manager's jar.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+}
+
+} // namespace RequestRules

@@ -1,0 +1,343 @@
+#include "api/api_exception.h"
+#include "loopback_server.h"
+#include "picture/picture_address.h"
+#include "picture/picture_fetch.h"
+#include "platform/platform.h"
+#include "platform_services.h"
+
+#include <QAbstractNetworkCache>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray png()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// How a fetch ended, by the kind of its failure.
+struct Outcome {
+    bool done = false;
+    QByteArray bytes;
+    QString failure; // empty: it succeeded
+};
+
+QString kindOf(const std::exception& error)
+{
+    if (dynamic_cast<const PictureFetch::TooLarge*>(&error)) return QStringLiteral("too large");
+    if (dynamic_cast<const PictureFetch::RedirectRefused*>(&error))
+        return QStringLiteral("redirect refused");
+    if (dynamic_cast<const PictureFetch::Cancelled*>(&error)) return QStringLiteral("cancelled");
+    if (dynamic_cast<const TimeoutFailure*>(&error)) return QStringLiteral("timed out");
+    if (dynamic_cast<const ApiException*>(&error)) return QStringLiteral("answered");
+    if (dynamic_cast<const NetworkFailure*>(&error)) return QStringLiteral("unreachable");
+    return QStringLiteral("other");
+}
+
+std::shared_ptr<Outcome> start(const QUrl& url, PictureFetch::Limits limits = {},
+                               std::stop_token stop = {})
+{
+    auto outcome = std::make_shared<Outcome>();
+    PictureFetch::fetch(url, limits, stop)
+        .then(
+            [outcome](const QByteArray& bytes) {
+                outcome->bytes = bytes;
+                outcome->done = true;
+            },
+            [outcome](const std::exception& error) {
+                outcome->failure = kindOf(error);
+                outcome->done = true;
+            });
+    return outcome;
+}
+
+// Limits that notice a stall in a moment while the deadline stays far off.
+PictureFetch::Limits quickToNoticeAStall()
+{
+    PictureFetch::Limits limits;
+    limits.stall = 300ms;
+    limits.deadline = 60s;
+    return limits;
+}
+
+} // namespace
+
+// The one way pictures are read, against a real server on this machine: every read
+// bounded in bytes and in time, the disk cache as the fallback, and the same
+// address and request rules for every use.
+class TestPictureFetch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        _server = std::make_unique<LoopbackServer>();
+        _cacheDir = std::make_unique<QTemporaryDir>();
+        _network = std::make_unique<DiskCacheImageNetwork>(_cacheDir->path());
+        Platform::registerImageNetwork(_network.get());
+    }
+
+    void cleanup()
+    {
+        Platform::reset();
+        // The access manager goes first: its open connections would keep the
+        // server's workers waiting.
+        _network.reset();
+        _server.reset();
+        _cacheDir.reset();
+    }
+
+    // The bound holds at every moment: while the window's thread is busy the body
+    // pours in all the same, and the read stops at the bound whatever the headers
+    // say or leave out. Nothing of an oversized body stays in the disk cache.
+    void aBodyIsCutAtTheBound_data()
+    {
+        const qint64 bound = PictureFetch::Limits{}.maxBytes;
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("declareLength");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("at the bound") << bound << true << QString();
+        QTest::newRow("one byte over, its length declared") << bound + 1 << true << "too large";
+        QTest::newRow("one byte over, chunked") << bound + 1 << false << "too large";
+        QTest::newRow("huge, its length declared") << (qint64(2) << 30) << true << "too large";
+        QTest::newRow("huge, chunked") << (qint64(2) << 30) << false << "too large";
+        QTest::newRow("endless") << LoopbackServer::endless << false << "too large";
+    }
+    void aBodyIsCutAtTheBound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, declareLength);
+        QFETCH(QString, failure);
+        const QByteArray head = png();
+        LoopbackServer::Reply reply{200, head, "image/png"};
+        reply.streamed = size - head.size();
+        reply.declareLength = declareLength;
+        _server->on("GET", "/p/1", reply);
+        const QUrl url(_server->baseUrl() + "/p/1");
+
+        const auto outcome = start(url);
+        QTRY_VERIFY(_server->bytesSent() > 0);
+        QThread::msleep(1500); // the window's thread busy with something else
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
+        qInfo("%s: %lld body bytes sent", QTest::currentDataTag(), _server->bytesSent());
+
+        QCOMPARE(outcome->failure, failure);
+        const qint64 bound = PictureFetch::Limits{}.maxBytes;
+        QCOMPARE(outcome->bytes.size(), failure.isEmpty() ? bound : 0);
+        // What the client left unread waits in the socket buffers, a few megabytes.
+        QVERIFY2(_server->bytesSent() < 2 * bound,
+                 qPrintable(QString::number(_server->bytesSent())));
+        QAbstractNetworkCache* cache = _network->manager()->cache();
+        QCOMPARE(cache->metaData(url).isValid(), failure.isEmpty());
+        if (!failure.isEmpty()) QVERIFY(cache->cacheSize() < 1024 * 1024);
+    }
+
+    // A server that goes quiet is given up after a short silence, long before the
+    // deadline; a picture seen before still comes from the disk cache.
+    void aStallEndsTheFetchEarly_data()
+    {
+        QTest::addColumn<qint64>("stallAfter");
+        QTest::addColumn<bool>("seenBefore");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("before the headers") << qint64(0) << false << "timed out";
+        QTest::newRow("mid-body") << qint64(100000) << false << "timed out";
+        QTest::newRow("mid-body, seen before") << qint64(100000) << true << QString();
+    }
+    void aStallEndsTheFetchEarly()
+    {
+        QFETCH(qint64, stallAfter);
+        QFETCH(bool, seenBefore);
+        QFETCH(QString, failure);
+        const QUrl url(_server->baseUrl() + "/p/2");
+        if (seenBefore) {
+            _server->on("GET", "/p/2", {200, png(), "image/png"});
+            const auto first = start(url);
+            QTRY_VERIFY(first->done);
+            QCOMPARE(first->failure, QString());
+        }
+        LoopbackServer::Reply reply{200, png(), "image/png"};
+        reply.streamed = 400000;
+        reply.stallAfter = stallAfter;
+        reply.stallMs = 20000;
+        _server->on("GET", "/p/2", reply);
+
+        const auto outcome = start(url, quickToNoticeAStall());
+        // Far under the deadline and under the server's silence.
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 8000);
+        QCOMPARE(outcome->failure, failure);
+        QCOMPARE(outcome->bytes, failure.isEmpty() ? png() : QByteArray());
+    }
+
+    // Only a few connections per host exist. Six requests the server never answers
+    // fill them; a stall is noticed early, so the seventh picture still loads.
+    void sixStalledFetchesDoNotStarveASeventh()
+    {
+        LoopbackServer::Reply stalled{200, png(), "image/png"};
+        stalled.stallAfter = 0;
+        stalled.stallMs = 30000;
+        _server->on("GET", "/p/stalled", stalled);
+        _server->on("GET", "/p/quick", {200, png(), "image/png"});
+        QList<std::shared_ptr<Outcome>> six;
+        for (int i = 0; i < 6; ++i)
+            six << start(QUrl(_server->baseUrl() + "/p/stalled?" + QString::number(i)),
+                         quickToNoticeAStall());
+        QTRY_COMPARE(_server->requests().size(), 6);
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto seventh = start(QUrl(_server->baseUrl() + "/p/quick"), quickToNoticeAStall());
+        QTRY_VERIFY_WITH_TIMEOUT(seventh->done, 10000);
+        qInfo("the seventh picture loaded after %lld ms", clock.elapsed());
+        QCOMPARE(seventh->failure, QString());
+        QCOMPARE(seventh->bytes, png());
+        for (const auto& outcome : std::as_const(six)) {
+            QTRY_VERIFY(outcome->done);
+            QCOMPARE(outcome->failure, QStringLiteral("timed out"));
+        }
+    }
+
+    // A redirect leads only where the picture's own address does: another port or
+    // another host on this machine is never asked.
+    void redirectsStayWithThePicture_data()
+    {
+        QTest::addColumn<QString>("target"); // {self}: this server's port, {other}: the other's
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("same host and port") << "http://127.0.0.1:{self}/p/there" << QString();
+        QTest::newRow("another port") << "http://127.0.0.1:{other}/p/there"
+                                      << "redirect refused";
+        QTest::newRow("another host name") << "http://localhost:{self}/p/there"
+                                           << "redirect refused";
+    }
+    void redirectsStayWithThePicture()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, failure);
+        LoopbackServer other;
+        const QString location = QString(target)
+                                     .replace("{self}", QString::number(_server->port()))
+                                     .replace("{other}", QString::number(other.port()));
+        _server->on("GET", "/p/here",
+                    {302, {}, "text/plain", 0, {{"Location", location.toUtf8()}}});
+        _server->on("GET", "/p/there", {200, png(), "image/png"});
+        other.on("GET", "/p/there", {200, png(), "image/png"});
+
+        const auto outcome = start(QUrl(_server->baseUrl() + "/p/here"));
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->failure, failure);
+        QCOMPARE(other.requests().size(), 0);
+        QCOMPARE(_server->requests().size(), failure.isEmpty() ? 2 : 1);
+    }
+
+    void redirectRule_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("same origin") << "https://img.test/p/1"
+                                     << "https://img.test/p/2" << true;
+        QTest::newRow("host in other case") << "https://img.test/p/1"
+                                            << "https://IMG.test/x" << true;
+        QTest::newRow("default port spelt out") << "https://img.test/p/1"
+                                                << "https://img.test:443/x" << true;
+        QTest::newRow("upgrade to https") << "http://img.test/p/1"
+                                          << "https://img.test/x" << true;
+        QTest::newRow("down to http") << "https://img.test/p/1"
+                                      << "http://img.test/x" << false;
+        QTest::newRow("upgrade from another port") << "http://img.test:8080/p/1"
+                                                   << "https://img.test/x" << false;
+        QTest::newRow("another port") << "https://img.test/p/1"
+                                      << "https://img.test:8443/x" << false;
+        QTest::newRow("a sub-domain") << "https://img.test/p/1"
+                                      << "https://a.img.test/x" << false;
+        QTest::newRow("another host") << "https://img.test/p/1"
+                                      << "https://evil.test/x" << false;
+        QTest::newRow("a data address") << "https://img.test/p/1"
+                                        << "data:image/png;base64,AA==" << false;
+    }
+    void redirectRule()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QString, target);
+        QFETCH(bool, allowed);
+        QCOMPARE(PictureAddress::redirectAllowed(QUrl(picture), QUrl(target)), allowed);
+    }
+
+    // Pictures go out under the same rules as the service's requests: the
+    // program's name, en-US, and no cookie sent back.
+    void picturesFollowTheRequestRules()
+    {
+        _server->on("GET", "/p/c",
+                    {200,
+                     png(),
+                     "image/png",
+                     0,
+                     {{"Set-Cookie", "track=1; Path=/"}, {"Cache-Control", "no-store"}}});
+        for (int i = 0; i < 2; ++i) {
+            const auto outcome = start(QUrl(_server->baseUrl() + "/p/c"));
+            QTRY_VERIFY(outcome->done);
+            QCOMPARE(outcome->failure, QString());
+        }
+        const QList<LoopbackServer::Request> requests = _server->requests();
+        QCOMPARE(requests.size(), 2);
+        for (const auto& request : requests) {
+            QCOMPARE(request.header("Cookie"), QByteArray());
+            QCOMPARE(request.header("Accept-Language"), QByteArray("en-US"));
+            QCOMPARE(request.header("User-Agent"), QByteArray("quib-app"));
+        }
+    }
+
+    // A fetch nobody wants any more lets go of its connection at once.
+    void aStoppedFetchEndsAtOnce()
+    {
+        LoopbackServer::Reply stalled{200, png(), "image/png"};
+        stalled.stallAfter = 0;
+        stalled.stallMs = 30000;
+        _server->on("GET", "/p/stalled", stalled);
+        std::stop_source stop;
+        PictureFetch::Limits limits;
+        limits.deadline = 60s;
+        limits.stall = 60s;
+        const auto outcome =
+            start(QUrl(_server->baseUrl() + "/p/stalled"), limits, stop.get_token());
+        QTRY_COMPARE(_server->requests().size(), 1);
+        stop.request_stop();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 3000);
+        QCOMPARE(outcome->failure, QStringLiteral("cancelled"));
+    }
+
+    // Only web addresses are read: never a file on this machine.
+    void onlyWebAddressesAreRead()
+    {
+        QTemporaryDir dir;
+        QFile local(dir.filePath(QStringLiteral("p.png")));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write(png());
+        local.close();
+        const auto outcome = start(QUrl::fromLocalFile(local.fileName()));
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->failure, QStringLiteral("unreachable"));
+    }
+
+private:
+    std::unique_ptr<LoopbackServer> _server;
+    std::unique_ptr<QTemporaryDir> _cacheDir;
+    std::unique_ptr<DiskCacheImageNetwork> _network;
+};
+
+QTEST_MAIN(TestPictureFetch)
+#include "tst_picture_fetch.moc"
