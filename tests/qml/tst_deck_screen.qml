@@ -233,21 +233,26 @@ TestCase {
     // The arrow keys put the focus on the card that comes up, named with what became
     // of the one before it, so a screen reader says both.
     function test_arrowKeysNameWhatBecameOfTheCard() {
+        // The name, then the card's format or date where it has one; never a bare ", ".
+        const named = (head) => {
+            const name = screen._shownCard.Accessible.name
+            return (name === head || name.startsWith(head + ", ")) && !name.endsWith(", ")
+        }
         testDeck.showItems([121, 122, 123])
         waitForCurrent("123")
         keyClick(Qt.Key_Right)
         waitForCurrent("122")
         tryVerify(() => screen._shownCard && screen._shownCard.activeFocus)
-        verify(screen._shownCard.Accessible.name.startsWith("Stashed QUIB 123. Next: QUIB 122, "),
+        verify(named("Stashed QUIB 123. Next: QUIB 122"),
                screen._shownCard.Accessible.name)
         keyClick(Qt.Key_Left)
         waitForCurrent("121")
         tryVerify(() => screen._shownCard && screen._shownCard.activeFocus)
-        verify(screen._shownCard.Accessible.name.startsWith("Skipped QUIB 122. Next: QUIB 121, "),
+        verify(named("Skipped QUIB 122. Next: QUIB 121"),
                screen._shownCard.Accessible.name)
         // Once the focus moves on, the card is named by itself again.
         child("nopeButton").forceActiveFocus(Qt.TabFocusReason)
-        verify(screen._shownCard.Accessible.name.startsWith("QUIB 121, "), screen._shownCard.Accessible.name)
+        verify(named("QUIB 121"), screen._shownCard.Accessible.name)
     }
 
     function test_failureText_data() {
