@@ -12,6 +12,8 @@ void Navigator::setPagesOpen(bool open)
 
 void Navigator::notify(const QString& text, bool error)
 {
+    // What the user was told, for following a session in the log.
+    qCDebug(lcState).noquote() << "message:" << text << (error ? "(error)" : "");
     emit message(text, error);
 }
 
