@@ -190,7 +190,10 @@ void ItemImage::_take(std::unique_ptr<DecodedPicture> picture)
             _updatePlaying();
         }
     });
-    connect(_picture.get(), &DecodedPicture::failed, this, [this] { _setStatus(Failed); });
+    connect(_picture.get(), &DecodedPicture::failed, this, [this] {
+        qCDebug(lcImage).noquote() << _source.toString() << "could not be decoded";
+        _setStatus(Failed);
+    });
     const QSize size = _picture->sourceSize();
     _setAspectRatio(qreal(size.width()) / qreal(size.height()));
     polish();
