@@ -46,6 +46,22 @@ QSettings& SettingsPreferences::_onWorker()
     return *_settings;
 }
 
+QVariant SettingsPreferences::valueNow(const QString& key)
+{
+    return QtConcurrent::run(&_worker, [this, key] { return _onWorker().value(key); }).result();
+}
+
+void SettingsPreferences::store(const QString& key, const QVariant& value)
+{
+    // Not waited for: a failed write of the window's frame or the picker's folder
+    // costs only where the next run starts.
+    QtConcurrent::run(&_worker, [this, key, value] {
+        QSettings& settings = _onWorker();
+        settings.setValue(key, value);
+        settings.sync();
+    });
+}
+
 namespace {
 // What a job on the worker found: the value read, or why it failed.
 struct PreferencesResult {
@@ -119,6 +135,12 @@ QCoro::Task<void> SystemClipboard::setText(QString text)
     if (!clipboard) throw std::runtime_error("no clipboard");
     clipboard->setText(text);
     co_return;
+}
+
+const QMimeData* SystemClipboard::contents() const
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->mimeData() : nullptr;
 }
 
 QCoro::Task<void> SystemClipboard::setMimeData(QMimeData* data)
