@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,8 +32,8 @@ SettingsPreferences::~SettingsPreferences()
 {
     _worker.waitForDone();
     // Made on the worker, released there too.
-    auto release = QtConcurrent::run(&_worker, [this] { _settings.reset(); });
-    release.waitForFinished();
+    // (Not through a QFuture: its wait may run the job on this thread instead.)
+    _worker.start([this] { _settings.reset(); });
     _worker.waitForDone();
 }
 
@@ -48,7 +49,17 @@ QSettings& SettingsPreferences::_onWorker()
 
 QVariant SettingsPreferences::valueNow(const QString& key)
 {
-    return QtConcurrent::run(&_worker, [this, key] { return _onWorker().value(key); }).result();
+    // Queued behind the writes and waited for on a semaphore: a QFuture's wait would
+    // run a job that has not started on this thread, ahead of those writes and beside
+    // the worker's use of the same QSettings.
+    QVariant value;
+    QSemaphore done;
+    _worker.start([this, &key, &value, &done] {
+        value = _onWorker().value(key);
+        done.release();
+    });
+    done.acquire();
+    return value;
 }
 
 void SettingsPreferences::store(const QString& key, const QVariant& value)

@@ -7,6 +7,7 @@
 #include "state/stash_store.h"
 
 #include <QCoroTask>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +92,18 @@ private slots:
             QTRY_VERIFY(dialog->property("opened").toBool());
         }
         if (open != u"dialog") QTRY_VERIFY(navigator->openOverTabs());
+        if (open == u"page") {
+            // With the focus off the page, Escape reaches the window untaken: the page
+            // is still open, so the panel stays. The focus then goes back to the page.
+            auto* stack = window.rootObject()->findChild<QQuickItem*>(QStringLiteral("pageStack"));
+            QVERIFY(stack);
+            stack->setFocus(false);
+            QVERIFY(!stack->hasActiveFocus());
+            QTest::keyClick(&window, Qt::Key_Escape);
+            QCOMPARE(dismissed.size(), 0);
+            QVERIFY(navigator->openOverTabs());
+            stack->property("currentItem").value<QQuickItem*>()->forceActiveFocus();
+        }
 
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!navigator->openOverTabs());
