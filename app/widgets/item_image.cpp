@@ -1,4 +1,4 @@
-#include "item_image.h"
+#include "widgets/item_image.h"
 #include "util/startup_trace.h"
 
 #include "api/api_exception.h"

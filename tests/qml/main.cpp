@@ -1,7 +1,7 @@
 #include "deck_fixture.h"
 #include "fake_platform.h"
-#include "quib_app.h"
-#include "service_config.h"
+#include "root/quib_app.h"
+#include "api/service_config.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -22,7 +22,7 @@ TestCase {
         verify(root)
         compare(testApp.tab, QuibApp.Quib)
         compare(root.Window.window.title, "QUIB")
-        compare(AppScope.navigator.pagesOpen, false)
+        compare(AppScope.navigator.openOverTabs, false)
     }
 
     function test_onlyTheCurrentScreenIsShown() {

@@ -1,13 +1,13 @@
-#include "navigator.h"
+#include "root/navigator.h"
 
 #include "state/item_feed.h"
 #include "util/logging.h"
 
-void Navigator::setPagesOpen(bool open)
+void Navigator::setOpenOverTabs(bool open)
 {
-    if (_pagesOpen == open) return;
-    _pagesOpen = open;
-    emit pagesOpenChanged();
+    if (_openOverTabs == open) return;
+    _openOverTabs = open;
+    emit openOverTabsChanged();
 }
 
 void Navigator::notify(const QString& text, bool error)
