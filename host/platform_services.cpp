@@ -1,6 +1,8 @@
 #include "platform_services.h"
 
 #include "util/cache_folder.h"
+#include "util/logging.h"
+#include "x11_selection_read.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -14,6 +16,7 @@
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoroFuture>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -146,6 +149,33 @@ QCoro::Task<void> SystemClipboard::setText(QString text)
     if (!clipboard) throw std::runtime_error("no clipboard");
     clipboard->setText(text);
     co_return;
+}
+
+QCoro::Task<ClipboardRead> SystemClipboard::read(QString mimeType, qint64 limit)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        co_return co_await ClipboardService::read(mimeType, limit);
+    std::function<SelectionRead()> work = [display = qgetenv("DISPLAY"),
+                                           target = mimeType.toLatin1(), limit] {
+        return readX11Clipboard(display, target, limit);
+    };
+    const SelectionRead selection = co_await QtConcurrent::run(std::move(work));
+    ClipboardRead read;
+    switch (selection.outcome) {
+    case SelectionRead::Outcome::ok:
+        read.bytes = selection.bytes;
+        break;
+    case SelectionRead::Outcome::tooBig:
+        read.tooBig = true;
+        break;
+    case SelectionRead::Outcome::refused:
+        break;
+    case SelectionRead::Outcome::failed:
+        qCWarning(lcHost).noquote() << "reading the clipboard's" << mimeType
+                                    << "failed:" << selection.error;
+        break;
+    }
+    co_return read;
 }
 
 const QMimeData* SystemClipboard::contents() const

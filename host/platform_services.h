@@ -76,6 +76,10 @@ public:
     QCoro::Task<void> setText(QString text) override;
     QCoro::Task<void> setMimeData(QMimeData* data) override;
     const QMimeData* contents() const override;
+    // On X11, a picture is read on a connection of its own, off the window's
+    // thread and bounded (Qt's own read takes a transfer whole on the window's
+    // thread before its size can be looked at).
+    QCoro::Task<ClipboardRead> read(QString mimeType, qint64 limit) override;
 };
 
 // No haptic device on the desktop: medium impact does nothing.

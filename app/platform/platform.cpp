@@ -40,6 +40,19 @@ void Platform::registerClipboard(ClipboardService* s) { registry().clipboard = s
 void Platform::registerHaptics(Haptics* s) { registry().haptics = s; }
 void Platform::reset() { registry() = Registry{}; }
 
+QCoro::Task<ClipboardRead> ClipboardService::read(QString mimeType, qint64 limit)
+{
+    const QMimeData* data = contents();
+    ClipboardRead read;
+    if (!data || !data->hasFormat(mimeType)) co_return read;
+    QByteArray bytes = data->data(mimeType);
+    if (bytes.size() > limit)
+        read.tooBig = true;
+    else
+        read.bytes = std::move(bytes);
+    co_return read;
+}
+
 QCoro::Task<void> ClipboardService::setMimeData(QMimeData* data)
 {
     delete data;

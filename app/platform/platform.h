@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -74,6 +75,15 @@ public:
 // clipboard that only takes text refuses it. contents() is what it holds now (a
 // paste), owned by the clipboard and good until it changes; null when it holds
 // nothing or cannot be read.
+//
+// read() takes one form of what it holds (a MIME type) with a limit on its size:
+// tooBig when the form is, or is announced as, larger than `limit` bytes, without
+// reading it whole first; empty bytes when the form is not there or cannot be
+// read. The default reads through contents().
+struct ClipboardRead {
+    QByteArray bytes;
+    bool tooBig = false;
+};
 class ClipboardService : public QObject {
     Q_OBJECT
 public:
@@ -81,6 +91,7 @@ public:
     virtual QCoro::Task<void> setText(QString text) = 0;
     virtual QCoro::Task<void> setMimeData(QMimeData* data);
     virtual const QMimeData* contents() const { return nullptr; }
+    virtual QCoro::Task<ClipboardRead> read(QString mimeType, qint64 limit);
 };
 
 // Medium-impact haptic feedback; a no-op where there is no haptic device.

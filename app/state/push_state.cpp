@@ -8,10 +8,14 @@
 #include "state/user_failure.h"
 #include "util/logging.h"
 
+#include <QCoroFuture>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
 
 namespace {
 
@@ -293,7 +297,7 @@ constexpr const char* pastedImageFormats[] = {"image/gif", "image/webp", "image/
 
 QCoro::Task<void> PushState::_pasteClipboard()
 {
-    const ClipboardService* clipboard = Platform::clipboard();
+    QPointer<ClipboardService> clipboard = Platform::clipboard();
     const QMimeData* data = clipboard ? clipboard->contents() : nullptr;
     if (!data || _busy) co_return;
     // A file copied in the file manager comes as a link list, often with a
@@ -306,19 +310,53 @@ QCoro::Task<void> PushState::_pasteClipboard()
     }
     // A picture copied from a browser or an image viewer usually comes in its own
     // format as well: sent as it is, it keeps its animation and skips a decode and a
-    // PNG encode of a possibly large screenshot.
+    // PNG encode of a possibly large screenshot. Other pictures (a bitmap from an
+    // older program) are decoded and sent as PNG. The forms are chosen before any is
+    // read, as the clipboard may change during a read.
+    QStringList asTheyAre;
     for (const char* format : pastedImageFormats) {
-        if (!data->hasFormat(QLatin1String(format))) continue;
+        if (data->hasFormat(QLatin1String(format))) asTheyAre << QLatin1String(format);
+    }
+    QStringList bitmaps;
+    const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
+    for (const QString& format : data->formats()) {
+        if (format.startsWith(QLatin1String("image/")) && !asTheyAre.contains(format) &&
+            decodable.contains(format.toLatin1()))
+            bitmaps << format;
+    }
+    const bool qtImageOnly = asTheyAre.isEmpty() && bitmaps.isEmpty() && data->hasImage();
+
+    // Each read is bounded: a picture far over the limit is refused, not read whole.
+    QPointer<PushState> self(this);
+    for (const QString& format : std::as_const(asTheyAre)) {
+        const ClipboardRead read = co_await clipboard->read(format, maxUploadBytes);
+        if (!self || !clipboard) co_return;
+        if (!read.tooBig && read.bytes.isEmpty()) continue;
         PushFile file;
-        file.bytes = data->data(QLatin1String(format));
-        if (file.bytes.isEmpty()) continue;
-        file.status =
-            file.bytes.size() > maxUploadBytes ? PushFile::Status::tooBig : PushFile::Status::ok;
-        if (file.status == PushFile::Status::tooBig) file.bytes.clear();
+        file.status = read.tooBig ? PushFile::Status::tooBig : PushFile::Status::ok;
+        file.bytes = read.bytes;
         _offerRead(std::move(file));
         co_return;
     }
-    if (data->hasImage()) {
+    for (const QString& format : std::as_const(bitmaps)) {
+        const ClipboardRead read = co_await clipboard->read(format, maxPastedBitmapBytes);
+        if (!self || !clipboard) co_return;
+        if (read.tooBig) {
+            _offerRead(PushFile{PushFile::Status::tooBig, QByteArray()});
+            co_return;
+        }
+        if (read.bytes.isEmpty()) continue;
+        std::function<QImage()> decode = [bytes = read.bytes] { return QImage::fromData(bytes); };
+        const QImage image = co_await QtConcurrent::run(std::move(decode));
+        if (!self) co_return;
+        if (image.isNull()) continue;
+        co_await _offerImage(image);
+        co_return;
+    }
+    // A clipboard of this program's own (or a test's) may hold an image object only.
+    data = clipboard ? clipboard->contents() : nullptr;
+    if (!data) co_return;
+    if (qtImageOnly && data->hasImage()) {
         co_await _offerImage(qvariant_cast<QImage>(data->imageData()));
         co_return;
     }

@@ -39,6 +39,9 @@ public:
 
     // 10 × 1024 × 1024: a file of exactly this size is still accepted.
     static constexpr qint64 maxUploadBytes = 10 * 1024 * 1024;
+    // A pasted bitmap is sent as PNG, often far smaller: read up to a 4K screen's
+    // worth of 32-bit pixels and more, and refused beyond.
+    static constexpr qint64 maxPastedBitmapBytes = 64 * 1024 * 1024;
 
     using Action = std::function<QCoro::Task<std::optional<Item>>(QuibApi*)>;
 

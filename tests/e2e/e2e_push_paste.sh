@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Pushing from the desktop: a picture file copied to the clipboard and pasted onto the
 # push tab is uploaded to the service, which then lists it first; an image address
-# pasted the same way is submitted as a URL.
+# pasted the same way is submitted as a URL; a picture far over the size rule is
+# refused without being read whole.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 start_service
+# Messages shown to the user are logged, so the test reads what the window says.
+export QT_LOGGING_RULES="quib.state.debug=true"
 start_quib
 quib_window 20 >/dev/null || e2e_fail "quib showed no window"
 command -v xclip >/dev/null || e2e_fail "xclip is missing (tools/install-deps --test)"
@@ -79,7 +82,38 @@ wait_for_log $'^GET\t/p/'"$uploaded"'[^0-9]' 20
 curl -sf -A e2e-script "$SERVICE_URL/p/$uploaded" -o "$E2E_TMP/stored.gif" || e2e_fail "no picture behind #$uploaded"
 cmp -s "$picture" "$E2E_TMP/stored.gif" || e2e_fail "the stored picture differs from the file"
 
-# 2. An image address copied with blanks around it: submitted as a URL.
+# 2. A picture far over the 10 MB rule on the clipboard (a gigabyte, announced; then one
+# that never ends and announces nothing): refused with a message after at most a
+# little over 10 MB handed out, nothing pushed, and the window goes on working (the
+# next paste, below, is taken).
+huge_paste() {
+  local sent="$E2E_TMP/huge-sent" messages
+  rm -f "$sent" "$sent.ready"
+  /usr/bin/python3 "$(dirname "$0")/clipboard_owner.py" image/png "$1" "$sent" \
+    >>"$E2E_TMP/clipboard.log" 2>&1 &
+  E2E_PIDS+=($!)
+  CLIPBOARD_PID=$!
+  for _ in $(seq 1 100); do [ -e "$sent.ready" ] && break; sleep 0.05; done
+  [ -e "$sent.ready" ] || e2e_fail "the clipboard owner did not take the clipboard"
+  messages="$(grep -c "message: TOO BIG" "$E2E_TMP/quib.log" || true)"
+  paste
+  for _ in $(seq 1 400); do
+    [ "$(grep -c "message: TOO BIG" "$E2E_TMP/quib.log" || true)" -gt "$messages" ] && break
+    sleep 0.05
+  done
+  [ "$(grep -c "message: TOO BIG" "$E2E_TMP/quib.log" || true)" -gt "$messages" ] ||
+    { screenshot huge-paste; e2e_fail "a $1-byte clipboard picture was not refused as too big"; }
+  [ "$(cat "$sent")" -le $((10 * 1024 * 1024 + 2 * 65536)) ] ||
+    e2e_fail "QUIB took $(cat "$sent") bytes of a $1-byte clipboard picture"
+  release_clipboard
+}
+uploads="$(log_count $'^POST\t/api/upload\t')"
+huge_paste $((1024 * 1024 * 1024))
+huge_paste endless
+sleep 1
+[ "$(log_count $'^POST\t/api/upload\t')" = "$uploads" ] || e2e_fail "a refused paste was pushed"
+
+# 3. An image address copied with blanks around it: submitted as a URL.
 hold_clipboard UTF8_STRING "  $SERVICE_URL/p/$uploaded  "
 paste
 confirm $'^POST\t/api/submit\tquib-app$'
@@ -92,4 +126,4 @@ other="$(grep -E $'^[A-Z]+\t/api/' "$REQUEST_LOG" | grep -vE $'\t(quib-app|e2e-s
 [ -z "$other" ] || e2e_fail "API requests without User-Agent quib-app: $other"
 quib_running || e2e_fail "quib exited"
 stop_quib
-echo "PASS: pasted file uploaded, pasted address submitted"
+echo "PASS: pasted file uploaded, a 1 GB and an endless picture refused unread, pasted address submitted"

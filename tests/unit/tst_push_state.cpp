@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QImage>
+#include <QBuffer>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -381,6 +382,45 @@ private slots:
             QVERIFY(_api->uploadedSizes.isEmpty());
             QCOMPARE(lastMessage(), QStringLiteral("TOO BIG. 10 MB MAX"));
         }
+    }
+
+    // A picture only in a form of its own (a bitmap from an older program) is decoded
+    // and sent as PNG; a bitmap far over the limit is refused; an unreadable one is
+    // not sent.
+    void pasteABitmap_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("sent");
+        QTest::addColumn<QString>("message");
+        QImage image(9, 7, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        QTest::newRow("bitmap") << bmp << QSize(9, 7) << QString();
+        QTest::newRow("over the bitmap limit")
+            << QByteArray("BM") + QByteArray(PushState::maxPastedBitmapBytes, '\0') << QSize()
+            << QStringLiteral("TOO BIG. 10 MB MAX");
+        QTest::newRow("not a bitmap") << QByteArray("BMnot really") << QSize() << QString();
+    }
+    void pasteABitmap()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, sent);
+        QFETCH(QString, message);
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/bmp"), bytes);
+        _platform->clipboard.hold(data);
+        pasteAndConfirm();
+        if (sent.isValid()) {
+            QCOMPARE(_api->uploadedSizes.size(), 1);
+            QVERIFY(_api->lastUpload.startsWith("\x89PNG"));
+            QCOMPARE(QImage::fromData(_api->lastUpload).size(), sent);
+        } else {
+            QVERIFY(_api->uploadedSizes.isEmpty());
+        }
+        if (!message.isEmpty()) QCOMPARE(lastMessage(), message);
     }
 
     void pasteText_data()
