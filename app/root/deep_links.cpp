@@ -10,7 +10,8 @@
 #include <stdexcept>
 
 DeepLinks::DeepLinks(DeepLinkSource* source, OnItem onItem, QObject* parent)
-    : QObject(parent), _source(source), _onItem(std::move(onItem))
+    : QObject(parent), _source(source), _onItem(std::move(onItem)),
+      _serviceHost(ServiceConfig::current().host())
 {
 }
 
@@ -72,6 +73,6 @@ std::optional<qint64> DeepLinks::itemId(const QUrl& link, const QString& service
 void DeepLinks::_handle(const QUrl& link)
 {
     if (_disposed) return;
-    const std::optional<qint64> id = itemId(link);
+    const std::optional<qint64> id = itemId(link, _serviceHost);
     if (id && _onItem) _onItem(*id); // not waited for: two quick links fetch side by side
 }

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -32,6 +33,8 @@ private:
 
     QPointer<DeepLinkSource> _source;
     OnItem _onItem;
+    // The service the client talks to, for the life of the program.
+    QString _serviceHost;
     QMetaObject::Connection _subscription;
     bool _disposed = false;
 };
