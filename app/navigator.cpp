@@ -10,7 +10,7 @@ void Navigator::setPagesOpen(bool open)
     emit pagesOpenChanged();
 }
 
-void Navigator::notify(const QString& text, bool error)
+void Navigator::showMessage(const QString& text, bool error)
 {
     emit message(text, error);
 }

@@ -22,7 +22,7 @@ QVariant FeedPagesModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
         role != ItemRole || !_feed)
         return {};
-    return QVariant::fromValue(_feed->feedItemAt(index.row()));
+    return QVariant::fromValue(_feed->itemAt(index.row()));
 }
 
 QHash<int, QByteArray> FeedPagesModel::roleNames() const
@@ -33,7 +33,7 @@ QHash<int, QByteArray> FeedPagesModel::roleNames() const
 void FeedPagesModel::_follow()
 {
     const int before = _rows;
-    const int rows = _feed ? _feed->feedCount() : 0;
+    const int rows = _feed ? _feed->count() : 0;
     if (rows > _rows) {
         beginInsertRows({}, _rows, rows - 1);
         _rows = rows;
