@@ -102,8 +102,8 @@ Item {
     Shortcut { sequence: "Ctrl+Q"; onActivated: Qt.quit() }
     Binding {
         target: AppScope.navigator
-        property: "pagesOpen"
-        value: pages.depth > 1
+        property: "openOverTabs"
+        value: pages.depth > 1 || root._popupsOpen > 0
     }
 
     // The deck is built with the window; each other tab when it is first chosen,

@@ -1,7 +1,7 @@
 #include "host_services.h"
 
 HostServices::HostServices(std::optional<QUrl> launchingLink, QObject* parent)
-    : QObject(parent), deepLinks(std::move(launchingLink))
+    : QObject(parent), deepLinks(std::move(launchingLink)), files(&preferences)
 {
 }
 

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <optional>
 
-class QSettings;
 
 // The platform services of the desktop host, created together and registered with
 // the app library's registry in a fixed order: deep-link source, file selector,
@@ -23,9 +22,10 @@ public:
     void registerAll();
 
     LocalDeepLinkSource deepLinks;
+    // The one owner of the settings file; the picker and the window keep their keys in it.
+    SettingsPreferences preferences;
     ImageFileSelector files;
     MailtoShare share;
-    SettingsPreferences preferences;
     DiskCacheImageNetwork images;
     DesktopUrlOpener opener;
     SystemClipboard clipboard;

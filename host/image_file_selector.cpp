@@ -1,10 +1,11 @@
 #include "image_file_selector.h"
 
+#include "platform_services.h"
+
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -17,13 +18,9 @@ QStringList imagePatterns()
 }
 } // namespace
 
-ImageFileSelector::ImageFileSelector(QSettings* settings, QObject* parent)
+ImageFileSelector::ImageFileSelector(SettingsPreferences* settings, QObject* parent)
     : FileSelector(parent), _settings(settings)
 {
-    if (!_settings) {
-        _ownSettings = std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib"));
-        _settings = _ownSettings.get();
-    }
 }
 
 ImageFileSelector::~ImageFileSelector() = default;
@@ -86,12 +83,12 @@ QCoro::Task<std::optional<QString>> ImageFileSelector::pickImage()
 
 void ImageFileSelector::_remember(const QString& path)
 {
-    _settings->setValue(lastFolderKey, QFileInfo(path).absolutePath());
+    _settings->store(lastFolderKey, QFileInfo(path).absolutePath());
 }
 
-QString ImageFileSelector::_lastFolder() const
+QString ImageFileSelector::_lastFolder()
 {
-    const QString saved = _settings->value(lastFolderKey).toString();
+    const QString saved = _settings->valueNow(lastFolderKey).toString();
     if (!saved.isEmpty() && QDir(saved).exists()) return saved;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return QDir(pictures).exists() ? pictures : QDir::homePath();

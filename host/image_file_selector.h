@@ -7,7 +7,7 @@
 #include <QWindow>
 #include <memory>
 
-class QSettings;
+class SettingsPreferences;
 
 // The image picker: the desktop's own file chooser where the desktop provides one,
 // Qt's dialog otherwise. A chooser in another process takes activation away from
@@ -16,8 +16,8 @@ class QSettings;
 class ImageFileSelector : public FileSelector {
     Q_OBJECT
 public:
-    // `settings` null: the user's QSettings. The selector does not own it.
-    explicit ImageFileSelector(QSettings* settings = nullptr, QObject* parent = nullptr);
+    // `settings` keeps the last folder; the selector does not own it.
+    explicit ImageFileSelector(SettingsPreferences* settings, QObject* parent = nullptr);
     ~ImageFileSelector() override;
 
     // How long the desktop portal may take to show its chooser (see
@@ -35,13 +35,12 @@ signals:
     void openChanged(bool open);
 
 private:
-    QString _lastFolder() const;
+    QString _lastFolder();
     void _remember(const QString& path);
     void _setOpen(bool open);
 
     PortalFileChooser _portal;
-    std::unique_ptr<QSettings> _ownSettings;
-    QSettings* _settings;
+    SettingsPreferences* _settings;
     QPointer<QWindow> _parentWindow;
     bool _open = false;
     // The portal once let a pick wait with no chooser: from then on Qt's dialog

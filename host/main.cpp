@@ -5,7 +5,7 @@
 #include "instance_channel_folder.h"
 #include "main_window.h"
 #include "pointer_as_mouse.h"
-#include "quib_app.h"
+#include "root/quib_app.h"
 #include "util/logging.h"
 #include "util/startup_trace.h"
 

@@ -1,36 +1,28 @@
 #include "main_window.h"
 
 #include "host_services.h"
-#include "navigator.h"
-#include "quib_app.h"
+#include "root/navigator.h"
+#include "root/quib_app.h"
 #include "util/startup_trace.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QScreen>
-#include <QSettings>
 
 namespace {
 const QString frameKey = QStringLiteral("QUIBMainWindow/frame");
 // Moving or resizing fires many changes; the frame is written once it settles.
 constexpr int saveDelayMs = 400;
-
-bool hasVisibleChild(const QQuickItem* item)
-{
-    const QList<QQuickItem*> children = item->childItems();
-    return std::any_of(children.begin(), children.end(),
-                       [](const QQuickItem* child) { return child->isVisible(); });
-}
 } // namespace
 
-MainWindow::MainWindow(HostServices* services, bool panel, QSettings* settings,
+MainWindow::MainWindow(HostServices* services, bool panel, SettingsPreferences* settings,
                        bool startBeforeView)
     : _panel(panel), _settings(settings)
 {
+    if (!_settings && services) _settings = &services->preferences;
     if (!_settings) {
-        _ownSettings = std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib"));
+        _ownSettings = std::make_unique<SettingsPreferences>();
         _settings = _ownSettings.get();
     }
     if (_panel) setFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -86,19 +78,6 @@ void MainWindow::start()
     _app->start();
 }
 
-bool MainWindow::somethingOpenOverTabs() const
-{
-    const QQuickItem* root = rootObject();
-    if (!root) return false;
-    // Sheets and dialogs are popups: they live in the window's own overlay layer
-    // beside the root view.
-    for (const QQuickItem* layer : contentItem()->childItems()) {
-        if (layer != root && layer->isVisible() && hasVisibleChild(layer)) return true;
-    }
-    // Pages pushed over the tabs.
-    return _app && _app->navigator() && _app->navigator()->pagesOpen();
-}
-
 bool MainWindow::frameIsOnAScreen(const QRect& frame, const QList<QRect>& screens)
 {
     if (!frame.isValid()) return false;
@@ -110,7 +89,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     QQuickView::keyPressEvent(event);
     if (event->isAccepted() || event->key() != Qt::Key_Escape) return;
-    if (!somethingOpenOverTabs()) {
+    // What the root view shows over the tabs closes first; a screen's own dialog has
+    // taken its Escape before it gets here.
+    if (!_app->navigator()->openOverTabs()) {
         event->accept();
         emit dismissRequested();
     }
@@ -118,7 +99,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 void MainWindow::_restoreFrame()
 {
-    const QRect saved = _settings->value(frameKey).toRect();
+    const QRect saved = _settings->valueNow(frameKey).toRect();
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
@@ -132,5 +113,5 @@ void MainWindow::_restoreFrame()
 void MainWindow::_saveFrame()
 {
     _saveTimer.stop();
-    _settings->setValue(frameKey, QRect(framePosition(), size()));
+    _settings->store(frameKey, QRect(framePosition(), size()));
 }

@@ -7,8 +7,8 @@
 #include <memory>
 
 class HostServices;
-class QSettings;
 class QuibApp;
+class SettingsPreferences;
 
 // The one window of the program: the drop-down panel under the tray icon, showing
 // the app library's root view. The program never closes it, it only hides and shows
@@ -22,10 +22,11 @@ public:
 
     // Registers `services` with the app library, then creates the app root and
     // loads its view. `panel`: a frameless window without a taskbar entry (tray
-    // mode); otherwise an ordinary window. `settings` null: the user's QSettings.
+    // mode); otherwise an ordinary window. `settings` keeps the window's frame; null:
+    // the services' preferences (or, without services, the user's settings file).
     // `startBeforeView`: start() runs before the view is built, so the first
     // requests are on their way while it is.
-    MainWindow(HostServices* services, bool panel, QSettings* settings = nullptr,
+    MainWindow(HostServices* services, bool panel, SettingsPreferences* settings = nullptr,
                bool startBeforeView = false);
     ~MainWindow() override;
 
@@ -36,9 +37,6 @@ public:
 
     QuibApp* app() const { return _app.get(); }
     bool isPanel() const { return _panel; }
-
-    // Whether a page, sheet or dialog is open over the tabs.
-    bool somethingOpenOverTabs() const;
 
     // A saved frame worth restoring: valid and touching one of the screens.
     static bool frameIsOnAScreen(const QRect& frame, const QList<QRect>& screens);
@@ -55,8 +53,8 @@ private:
     void _saveFrame();
 
     bool _panel;
-    std::unique_ptr<QSettings> _ownSettings;
-    QSettings* _settings;
+    std::unique_ptr<SettingsPreferences> _ownSettings;
+    SettingsPreferences* _settings;
     std::unique_ptr<QuibApp> _app;
     bool _started = false;
     QTimer _saveTimer;

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,8 +32,8 @@ SettingsPreferences::~SettingsPreferences()
 {
     _worker.waitForDone();
     // Made on the worker, released there too.
-    auto release = QtConcurrent::run(&_worker, [this] { _settings.reset(); });
-    release.waitForFinished();
+    // (Not through a QFuture: its wait may run the job on this thread instead.)
+    _worker.start([this] { _settings.reset(); });
     _worker.waitForDone();
 }
 
@@ -44,6 +45,32 @@ QSettings& SettingsPreferences::_onWorker()
                         : std::make_unique<QSettings>(_fileName, QSettings::IniFormat);
     }
     return *_settings;
+}
+
+QVariant SettingsPreferences::valueNow(const QString& key)
+{
+    // Queued behind the writes and waited for on a semaphore: a QFuture's wait would
+    // run a job that has not started on this thread, ahead of those writes and beside
+    // the worker's use of the same QSettings.
+    QVariant value;
+    QSemaphore done;
+    _worker.start([this, &key, &value, &done] {
+        value = _onWorker().value(key);
+        done.release();
+    });
+    done.acquire();
+    return value;
+}
+
+void SettingsPreferences::store(const QString& key, const QVariant& value)
+{
+    // Not waited for: a failed write of the window's frame or the picker's folder
+    // costs only where the next run starts.
+    QtConcurrent::run(&_worker, [this, key, value] {
+        QSettings& settings = _onWorker();
+        settings.setValue(key, value);
+        settings.sync();
+    });
 }
 
 namespace {
@@ -119,6 +146,12 @@ QCoro::Task<void> SystemClipboard::setText(QString text)
     if (!clipboard) throw std::runtime_error("no clipboard");
     clipboard->setText(text);
     co_return;
+}
+
+const QMimeData* SystemClipboard::contents() const
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->mimeData() : nullptr;
 }
 
 QCoro::Task<void> SystemClipboard::setMimeData(QMimeData* data)

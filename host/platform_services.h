@@ -10,10 +10,12 @@ class QNetworkAccessManager;
 
 // The Linux implementations of the platform services the app library uses.
 
-// Preferences: QSettings, per user, native format. Every read and write runs on one
-// worker thread, in the order asked: QSettings replaces the whole file and flushes it to
-// disk on each write, which takes milliseconds the window should not wait for. A write
-// completes once the file is on disk, and fails when it could not be written.
+// Preferences: QSettings, per user, native format; the one owner of QUIB's settings
+// file, for the app library's keys (the stash) and the host's own (the window's frame,
+// the picker's last folder) alike. Every read and write runs on one worker thread, in
+// the order asked: QSettings replaces the whole file and flushes it to disk on each
+// write, which takes milliseconds the window should not wait for. A write completes
+// once the file is on disk, and fails when it could not be written.
 class SettingsPreferences : public Preferences {
     Q_OBJECT
 public:
@@ -25,6 +27,12 @@ public:
     ~SettingsPreferences() override;
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
+
+    // For the host's keys, needed at once rather than awaited: the value under `key`
+    // after every write asked for before (the caller waits for the worker), and a
+    // write after those already asked for, not waited for.
+    QVariant valueNow(const QString& key);
+    void store(const QString& key, const QVariant& value);
 
 private:
     // Runs on the worker; the QSettings is made there on first use.
@@ -67,6 +75,7 @@ public:
     using ClipboardService::ClipboardService;
     QCoro::Task<void> setText(QString text) override;
     QCoro::Task<void> setMimeData(QMimeData* data) override;
+    const QMimeData* contents() const override;
 };
 
 // No haptic device on the desktop: medium impact does nothing.

@@ -1,15 +1,24 @@
 #include "models/feed_pages_model.h"
 
-#include "state/item_feed.h"
-
-void FeedPagesModel::setFeed(ItemFeed* feed)
+void FeedPagesModel::setRows(ItemListModel* rows)
 {
-    if (_feed == feed) return;
-    disconnect(_connection);
-    _feed = feed;
-    if (_feed) _connection = connect(_feed, &ItemFeed::changed, this, &FeedPagesModel::_follow);
-    emit feedChanged();
-    _follow();
+    if (_source == rows) return;
+    for (const QMetaObject::Connection& connection : std::as_const(_connections))
+        disconnect(connection);
+    _connections.clear();
+    _source = rows;
+    if (_source) {
+        // Appends only add pages; anything else (a drop from the stash, a reload) may
+        // also have moved items onto the pages that stay.
+        _connections = {
+            connect(_source, &QAbstractItemModel::rowsInserted, this, [this] { _follow(false); }),
+            connect(_source, &QAbstractItemModel::rowsRemoved, this, [this] { _follow(true); }),
+            connect(_source, &QAbstractItemModel::modelReset, this, [this] { _follow(true); }),
+            connect(_source, &QAbstractItemModel::dataChanged, this, [this] { _follow(true); }),
+        };
+    }
+    emit rowsChanged();
+    _follow(true);
 }
 
 int FeedPagesModel::rowCount(const QModelIndex& parent) const
@@ -20,9 +29,9 @@ int FeedPagesModel::rowCount(const QModelIndex& parent) const
 QVariant FeedPagesModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
-        role != ItemRole || !_feed)
+        role != ItemRole || !_source)
         return {};
-    return QVariant::fromValue(_feed->itemAt(index.row()));
+    return QVariant::fromValue(_source->itemAt(index.row()));
 }
 
 QHash<int, QByteArray> FeedPagesModel::roleNames() const
@@ -30,10 +39,10 @@ QHash<int, QByteArray> FeedPagesModel::roleNames() const
     return {{ItemRole, "item"}};
 }
 
-void FeedPagesModel::_follow()
+void FeedPagesModel::_follow(bool itemsMoved)
 {
     const int before = _rows;
-    const int rows = _feed ? _feed->count() : 0;
+    const int rows = _source ? _source->count() : 0;
     if (rows > _rows) {
         beginInsertRows({}, _rows, rows - 1);
         _rows = rows;
@@ -43,8 +52,7 @@ void FeedPagesModel::_follow()
         _rows = rows;
         endRemoveRows();
     }
-    // The rows that stayed may now stand for other items (a drop from the stash).
     const int kept = std::min(before, rows);
-    if (kept > 0) emit dataChanged(index(0), index(kept - 1), {ItemRole});
+    if (itemsMoved && kept > 0) emit dataChanged(index(0), index(kept - 1), {ItemRole});
     if (rows != before) emit countChanged();
 }

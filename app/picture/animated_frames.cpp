@@ -1,5 +1,6 @@
 #include "picture/animated_frames.h"
 
+#include "records/failure.h"
 #include "util/async.h"
 #include "util/logging.h"
 
@@ -272,6 +273,8 @@ QCoro::Task<void> AnimatedFrames::_run(bool fromStart, quint64 generation)
         frame = co_await QtConcurrent::run(animationPool(), std::move(work));
     } catch (...) {
         // A frame that cannot be decoded is a null image, handled below.
+        qCWarning(lcImage).noquote() << "decoding an animation frame failed:"
+                                     << failureText(std::current_exception());
     }
     if (!self) co_return;
     _decoding = false;

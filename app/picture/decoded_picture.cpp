@@ -1,6 +1,7 @@
 #include "picture/decoded_picture.h"
 
 #include "picture/animated_frames.h"
+#include "records/failure.h"
 #include "util/async.h"
 #include "util/logging.h"
 
@@ -157,7 +158,9 @@ QCoro::Task<void> DecodedPicture::_decodeStill(QSize pixels)
     try {
         image = co_await QtConcurrent::run(decodingPool(), std::move(work));
     } catch (...) {
-        // A failed decode is a null image, handled below.
+        // A failed decode is a null image, handled below (out of memory, most likely).
+        qCWarning(lcImage).noquote() << "decoding a picture failed:"
+                                     << failureText(std::current_exception());
     }
     releaseScratchSoon();
     if (!self || _decoding != pixels) co_return; // gone, or a newer size was asked for

@@ -1,6 +1,7 @@
 #include "picture/picture_load.h"
 
 #include "picture/decoded_picture.h"
+#include "util/logging.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,6 +14,7 @@ QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits
                                                   std::stop_token stop)
 {
     const QByteArray bytes = co_await PictureFetch::fetch(url, limits, stop);
+    qCDebug(lcImage).noquote() << url.toString() << "fetched," << bytes.size() << "bytes";
     // Finding the format and counting a GIF's frames read the whole file: off the
     // window's thread, like the decoding itself.
     std::function<std::optional<DecodedPicture::Header>()> readHeader = [bytes] {

@@ -71,13 +71,16 @@ public:
 
 // The clipboard. setText throws when the clipboard refuses the text; setMimeData
 // offers several forms at once (taking the data) and throws the same way. A
-// clipboard that only takes text refuses it.
+// clipboard that only takes text refuses it. contents() is what it holds now (a
+// paste), owned by the clipboard and good until it changes; null when it holds
+// nothing or cannot be read.
 class ClipboardService : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     virtual QCoro::Task<void> setText(QString text) = 0;
     virtual QCoro::Task<void> setMimeData(QMimeData* data);
+    virtual const QMimeData* contents() const { return nullptr; }
 };
 
 // Medium-impact haptic feedback; a no-op where there is no haptic device.

@@ -3,7 +3,6 @@
 #include "records/failure.h"
 #include "records/json_fields.h"
 #include "records/ordered_json.h"
-#include "service_config.h"
 
 #include <QUrl>
 
@@ -12,11 +11,6 @@ Item::Item(qint64 id, QString url, QString imageUrl, QString pageUrl, QString ma
     : _id(id), _valid(true), _url(std::move(url)), _imageUrl(std::move(imageUrl)),
       _pageUrl(std::move(pageUrl)), _markdown(std::move(markdown)), _createdAt(std::move(createdAt))
 {
-}
-
-Item Item::fromJson(const QJsonObject& object)
-{
-    return fromJson(object, ServiceConfig::current().baseUrl());
 }
 
 namespace {

@@ -40,8 +40,6 @@ public:
     // built from `base` ("https://quib.app"). Throws TypeFailure on a missing or
     // non-integer "id" or a present key of the wrong JSON type.
     static Item fromJson(const QJsonObject& object, const QString& base);
-    // Same, with the base URL of ServiceConfig::current().
-    static Item fromJson(const QJsonObject& object);
     // Keys id, url, image_url, page_url, markdown, created_at (only when known).
     // QJsonObject sorts its keys; toJsonText() keeps them in that order.
     QJsonObject toJson() const;

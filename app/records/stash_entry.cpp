@@ -25,11 +25,11 @@ QByteArray StashEntry::toJsonText() const
     return json.text();
 }
 
-StashEntry StashEntry::fromJson(const QJsonObject& object)
+StashEntry StashEntry::fromJson(const QJsonObject& object, const QString& base)
 {
     const QJsonValue item = object.value(itemKey);
     if (!item.isObject()) throw TypeFailure(QStringLiteral("stash entry without an item object"));
-    Item parsed = Item::fromJson(item.toObject());
+    Item parsed = Item::fromJson(item.toObject(), base);
 
     const QJsonValue copiedAt = object.value(copiedAtKey);
     QString text;

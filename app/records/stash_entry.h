@@ -25,8 +25,9 @@ public:
     // The same object as compact JSON text, keys in that order and the item's keys in
     // the order Item::toJson names them.
     QByteArray toJsonText() const;
-    // Throws TypeFailure on a missing or bad "item" or a non-text "copied_at".
-    static StashEntry fromJson(const QJsonObject& object);
+    // Throws TypeFailure on a missing or bad "item" or a non-text "copied_at". `base`
+    // builds the item's fallback addresses, as for Item::fromJson.
+    static StashEntry fromJson(const QJsonObject& object, const QString& base);
 
 private:
     Item _item;

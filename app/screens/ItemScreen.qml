@@ -156,7 +156,7 @@ FocusScope {
 
     FeedPagesModel {
         id: pages
-        feed: screen.feed
+        rows: screen.feed ? screen.feed.model : null
         onCountChanged: if (count === 0) screen._closeSoonIfEmpty()
     }
 

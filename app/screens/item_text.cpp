@@ -1,4 +1,4 @@
-#include "item_text.h"
+#include "screens/item_text.h"
 
 #include <QStringList>
 

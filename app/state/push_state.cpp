@@ -4,12 +4,10 @@
 #include "api/quib_api.h"
 #include "platform/platform.h"
 #include "records/failure.h"
-#include "service_config.h"
+#include "api/service_config.h"
 #include "state/user_failure.h"
 #include "util/logging.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
 #include <QMimeData>
@@ -304,7 +302,8 @@ constexpr const char* pastedImageFormats[] = {"image/gif", "image/webp", "image/
 
 QCoro::Task<void> PushState::pasteClipboardTask()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const ClipboardService* clipboard = Platform::clipboard();
+    const QMimeData* data = clipboard ? clipboard->contents() : nullptr;
     if (!data || _busy) co_return;
     // A file copied in the file manager comes as a link list, often with a
     // thumbnail image beside it: the file itself is what the user means.

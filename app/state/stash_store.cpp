@@ -19,7 +19,10 @@ Preferences* preferencesOrFail()
 }
 } // namespace
 
-StashStore::StashStore(QObject* parent) : ItemFeed(parent) {}
+StashStore::StashStore(QString serviceBase, QObject* parent)
+    : ItemFeed(parent), _serviceBase(std::move(serviceBase))
+{
+}
 
 QCoro::Task<void> StashStore::load()
 {
@@ -41,7 +44,7 @@ QCoro::Task<void> StashStore::load()
         _unreadable = *text;
     } else {
         try {
-            entries = decode(*text);
+            entries = decode(*text, _serviceBase);
         } catch (...) {
             // One unreadable entry empties the stash in memory; the stored text stays
             // as it is until the next change writes over it, and is kept aside before.
@@ -61,7 +64,7 @@ QCoro::Task<void> StashStore::load()
     _replace(std::move(entries));
 }
 
-QList<StashEntry> StashStore::decode(const QString& text)
+QList<StashEntry> StashStore::decode(const QString& text, const QString& serviceBase)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -71,7 +74,7 @@ QList<StashEntry> StashStore::decode(const QString& text)
     QList<StashEntry> entries;
     for (const QJsonValue& element : document.array()) {
         if (!element.isObject()) throw TypeFailure(QStringLiteral("stash entry is not an object"));
-        entries.append(StashEntry::fromJson(element.toObject()));
+        entries.append(StashEntry::fromJson(element.toObject(), serviceBase));
     }
     return entries;
 }

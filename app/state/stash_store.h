@@ -26,7 +26,9 @@ public:
     // parsed while the window waits.
     static constexpr qsizetype maxStoredChars = 2 * 1024 * 1024;
 
-    explicit StashStore(QObject* parent = nullptr);
+    // `serviceBase` ("https://quib.app") builds the fallback addresses of a stored item
+    // that lacks them.
+    explicit StashStore(QString serviceBase, QObject* parent = nullptr);
 
     QCoro::Task<void> load();
     // Change the list, notify, then write; a write failure is thrown to the caller.
@@ -42,7 +44,7 @@ public:
     QString encode() const;
     // The entries of a stored text; throws on anything that is not a JSON array of
     // valid entries.
-    static QList<StashEntry> decode(const QString& text);
+    static QList<StashEntry> decode(const QString& text, const QString& serviceBase);
 
     // QML entry points; the returned task resolves when the write is done and never
     // rejects (a failed write has already changed the list in memory).
@@ -57,6 +59,7 @@ private:
     void _replace(QList<StashEntry> entries);
     QCoro::Task<void> _save();
 
+    QString _serviceBase;
     // The stored text that did not load (or not whole), until it has been kept aside.
     std::optional<QString> _unreadable;
 };

@@ -3,7 +3,7 @@
 #include "api/api_exception.h"
 #include "picture/picture_fetch.h"
 #include "records/failure.h"
-#include "service_config.h"
+#include "api/service_config.h"
 
 #include <optional>
 

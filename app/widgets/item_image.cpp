@@ -1,4 +1,4 @@
-#include "item_image.h"
+#include "widgets/item_image.h"
 #include "util/startup_trace.h"
 
 #include "api/api_exception.h"
@@ -149,15 +149,21 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
         picture = co_await PictureLoad::open(url, _limits, _loading->get_token());
     } catch (const PictureFetch::Cancelled&) {
     } catch (const PictureFetch::TooLarge&) {
-    } catch (const ApiException&) {
+        qCDebug(lcImage).noquote() << url.toString() << "is over the size limit";
+    } catch (const ApiException& e) {
         // The server's own answer: the same again next time.
-    } catch (const TimeoutFailure&) {
+        qCDebug(lcImage).noquote() << url.toString() << "refused:" << e.text();
+    } catch (const TimeoutFailure& e) {
+        qCDebug(lcImage).noquote() << url.toString() << "timed out:" << e.text();
         mayPass = true;
-    } catch (const NetworkFailure&) {
+    } catch (const NetworkFailure& e) {
+        qCDebug(lcImage).noquote() << url.toString() << "not reached:" << e.text();
         mayPass = true;
     } catch (...) {
         // Not a picture that can be read.
+        qCDebug(lcImage).noquote() << url.toString() << "is not a picture QUIB can read";
     }
+    if (picture) qCDebug(lcImage).noquote() << url.toString() << "loaded";
     if (!self || self->_generation != generation) co_return;
     _loading.reset();
     if (!picture) {
@@ -176,6 +182,7 @@ void ItemImage::_take(std::unique_ptr<DecodedPicture> picture)
         update();
         emit frameChanged();
         if (_status == Loading && _picture && !_picture->frame().isNull()) {
+            qCDebug(lcImage).noquote() << _source.toString() << "shown";
             _setStatus(Ready);
             // The deck tab is shown first, so the first picture ready is a deck
             // card's; it is on screen with the next frame.
@@ -183,7 +190,10 @@ void ItemImage::_take(std::unique_ptr<DecodedPicture> picture)
             _updatePlaying();
         }
     });
-    connect(_picture.get(), &DecodedPicture::failed, this, [this] { _setStatus(Failed); });
+    connect(_picture.get(), &DecodedPicture::failed, this, [this] {
+        qCDebug(lcImage).noquote() << _source.toString() << "could not be decoded";
+        _setStatus(Failed);
+    });
     const QSize size = _picture->sourceSize();
     _setAspectRatio(qreal(size.width()) / qreal(size.height()));
     polish();

@@ -1,4 +1,4 @@
-#include "masonry_engine.h"
+#include "widgets/masonry_engine.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masonry_layout.h"
+#include "widgets/masonry_layout.h"
 
 #include <QAbstractItemModel>
 #include <QObject>

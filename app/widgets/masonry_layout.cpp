@@ -1,4 +1,4 @@
-#include "masonry_layout.h"
+#include "widgets/masonry_layout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "swipe_surface.h"
+#include "widgets/swipe_surface.h"
 
 #include <QMouseEvent>
 

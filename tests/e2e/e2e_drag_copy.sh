@@ -21,8 +21,8 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 [ -n "$drop_window" ] || e2e_fail "the drop target showed no window"
-# The program logs each drag it starts and how it ended.
-export QT_LOGGING_RULES="quib.state.debug=true"
+# The program logs each drag it starts and how it ended, and each picture it shows.
+export QT_LOGGING_RULES="quib.state.debug=true;quib.image.debug=true"
 start_quib
 quib_window 20 >/dev/null || e2e_fail "quib showed no window"
 
@@ -34,17 +34,21 @@ WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
 if [ "$WIN_X" -gt 400 ]; then xdotool windowmove "$drop_window" 60 200; else
   xdotool windowmove "$drop_window" $((WIN_X + WIN_W + 60)) 200; fi
 
+# The newest item is the log's first tile, top left.
+first="$(curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
+  python3 -c 'import json,sys; i=json.load(sys.stdin)["items"][0]; print(i["id"], i["image_url"], i["markdown"])')"
+read -r id image_url markdown <<<"$first"
+pictures_shown() { grep -cF "$image_url shown" "$E2E_TMP/quib.log" || true; }
+shown_before="$(pictures_shown)"
+
 # The LOG tab: last of four in the bar's centred row at the bottom of the window.
 row=$((WIN_W - 40 < 480 ? WIN_W - 40 : 480))
 xdotool mousemove --window "$window" $(((WIN_W - row) / 2 + row * 7 / 8)) $((WIN_H - 36)) click 1
 
-# The newest item is the log's first tile, top left; wait until its picture is shown.
-first="$(curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
-  python3 -c 'import json,sys; i=json.load(sys.stdin)["items"][0]; print(i["id"], i["image_url"], i["markdown"])')"
-read -r id image_url markdown <<<"$first"
-image_path="${image_url#"$SERVICE_URL"}"
-wait_for_log $'^GET\t'"$image_path"$'\t' 20
-sleep 1
+# Wait until the tile shows its picture: a drag carries the file only of a picture
+# on screen (a request sent is not enough; on a busy machine the drawing lags).
+for _ in $(seq 1 1200); do [ "$(pictures_shown)" -gt "$shown_before" ] && break; sleep 0.05; done
+[ "$(pictures_shown)" -gt "$shown_before" ] || { screenshot log; e2e_fail "the log's first tile never showed #$id"; }
 TILE_X=$((WIN_X + 60)) TILE_Y=$((WIN_Y + 160))
 curl -sf -A e2e-script "$image_url" -o "$E2E_TMP/served" || e2e_fail "no picture behind #$id"
 

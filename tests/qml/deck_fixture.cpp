@@ -1,7 +1,7 @@
 #include "deck_fixture.h"
 
 #include "api/api_exception.h"
-#include "app_scope.h"
+#include "root/app_scope.h"
 #include "scripted_api.h"
 #include "state/deck_controller.h"
 

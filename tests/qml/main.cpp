@@ -1,6 +1,6 @@
 #include "fake_platform.h"
-#include "quib_app.h"
-#include "service_config.h"
+#include "root/quib_app.h"
+#include "api/service_config.h"
 #include "test_env.h"
 
 #include <QQmlEngine>

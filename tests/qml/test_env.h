@@ -1,7 +1,7 @@
 #pragma once
 
 #include "deck_fixture.h"
-#include "quib_app.h"
+#include "root/quib_app.h"
 
 #include <QObject>
 #include <QPointer>

@@ -23,7 +23,7 @@ TestCase {
         verify(root)
         compare(TestEnv.app.tab, QuibApp.Quib)
         compare(root.Window.window.title, "QUIB")
-        compare(AppScope.navigator.pagesOpen, false)
+        compare(AppScope.navigator.openOverTabs, false)
     }
 
     function test_onlyTheCurrentScreenIsShown() {

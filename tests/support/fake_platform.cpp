@@ -1,5 +1,7 @@
 #include "fake_platform.h"
 
+#include <QImage>
+
 #include <stdexcept>
 
 QCoro::Task<std::optional<QString>> MemoryPreferences::read(QString key)
@@ -34,6 +36,20 @@ QCoro::Task<void> FakeClipboard::setMimeData(QMimeData* data)
     if (fail) throw std::runtime_error("clipboard refused");
     mimeData = std::move(owned);
     co_return;
+}
+
+void FakeClipboard::holdText(const QString& value)
+{
+    auto* data = new QMimeData;
+    data->setText(value);
+    hold(data);
+}
+
+void FakeClipboard::holdImage(const QImage& image)
+{
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    hold(data);
 }
 
 QCoro::Task<bool> FakeUrlOpener::open(QUrl url)

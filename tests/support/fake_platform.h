@@ -31,6 +31,12 @@ public:
     QCoro::Task<void> setText(QString text) override;
     // Keeps the last data offered; `text` is not touched by it.
     QCoro::Task<void> setMimeData(QMimeData* data) override;
+    // What a paste finds: the last data offered or held.
+    const QMimeData* contents() const override { return mimeData.get(); }
+    // Holds what another program copied (taking the data), as a paste will find it.
+    void hold(QMimeData* data) { mimeData.reset(data); }
+    void holdText(const QString& text);
+    void holdImage(const QImage& image);
     QString text;
     std::shared_ptr<QMimeData> mimeData;
     bool fail = false;

@@ -1,6 +1,6 @@
 #include "quib_view_fixture.h"
 
-#include "app_scope.h"
+#include "root/app_scope.h"
 
 #include <QQmlEngine>
 #include <QTest>

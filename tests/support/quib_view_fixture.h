@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fake_platform.h"
-#include "quib_app.h"
+#include "root/quib_app.h"
 
 #include <QQuickItem>
 #include <QQuickView>

@@ -1,11 +1,11 @@
-#include "actions.h"
-#include "app_scope.h"
+#include "root/actions.h"
+#include "root/app_scope.h"
 #include "loopback_server.h"
-#include "navigator.h"
+#include "root/navigator.h"
 #include "platform/platform.h"
 #include "platform_services.h"
 #include "quib_view_fixture.h"
-#include "service_config.h"
+#include "api/service_config.h"
 #include "state/stash_store.h"
 
 #include <QAbstractNetworkCache>

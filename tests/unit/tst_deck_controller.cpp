@@ -252,7 +252,7 @@ private slots:
         QFETCH(QList<qint64>, stashed);
         QFETCH(int, taps);
         FakePlatform platform;
-        StashStore stash;
+        StashStore stash(QStringLiteral("https://quib.test"));
         ScriptedApi api;
         countRandoms(api);
         DeckController deck(&api, &stash);

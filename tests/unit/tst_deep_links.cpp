@@ -1,11 +1,11 @@
 #include "api/quib_api.h"
-#include "app_scope.h"
-#include "deep_links.h"
+#include "root/app_scope.h"
+#include "root/deep_links.h"
 #include "fake_platform.h"
 #include "loopback_server.h"
-#include "navigator.h"
-#include "quib_app.h"
-#include "service_config.h"
+#include "root/navigator.h"
+#include "root/quib_app.h"
+#include "api/service_config.h"
 #include "state/deck_controller.h"
 
 #include <QCoroTask>

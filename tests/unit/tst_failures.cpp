@@ -1,6 +1,6 @@
 #include "api/api_exception.h"
 #include "records/failure.h"
-#include "service_config.h"
+#include "api/service_config.h"
 #include "state/user_failure.h"
 #include "util/async.h"
 #include "util/logging.h"

@@ -1,4 +1,5 @@
 #include "image_file_selector.h"
+#include "platform_services.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +26,8 @@ class TestImageFileSelector : public QObject {
 
 private:
     QTemporaryDir _dir;
-    std::unique_ptr<QSettings> _settings;
+    std::unique_ptr<SettingsPreferences> _settings;
+    int _case = 0;
 
     // What the person at Qt's dialog saw and did.
     struct AtTheDialog {
@@ -94,9 +95,9 @@ private:
 private slots:
     void init()
     {
-        _settings = std::make_unique<QSettings>(_dir.filePath(QStringLiteral("settings.ini")),
-                                                QSettings::IniFormat);
-        _settings->clear();
+        // A fresh settings file for every case.
+        _settings = std::make_unique<SettingsPreferences>(
+            _dir.filePath(QStringLiteral("settings-%1.ini").arg(++_case)), nullptr);
     }
 
     void portalChooser_data()
@@ -120,7 +121,7 @@ private slots:
         // Qt's dialog is given a file in the folder it shows, as a person clicks one.
         const QString chosen =
             makeFile((qtDialog ? lastFolder : makeFolder(QStringLiteral("elsewhere"))) + "/ok.gif");
-        _settings->setValue(QStringLiteral("fileSelector/lastFolder"), lastFolder);
+        _settings->store(QStringLiteral("fileSelector/lastFolder"), lastFolder);
         const QString log = portalDir() + QStringLiteral("/calls.log");
         QFile::remove(log);
         QFile answerFile(portalDir() + QStringLiteral("/answer"));
@@ -160,7 +161,7 @@ private slots:
 
         QCOMPARE(result.has_value(), picked);
         const QString remembered =
-            _settings->value(QStringLiteral("fileSelector/lastFolder")).toString();
+            _settings->valueNow(QStringLiteral("fileSelector/lastFolder")).toString();
         if (picked) {
             QCOMPARE(*result, chosen);
             QCOMPARE(remembered, QFileInfo(chosen).absolutePath());
@@ -183,7 +184,7 @@ private slots:
         if (portalDir().isEmpty()) QSKIP("runs in the portal entry, with the fake portal");
         QFETCH(QString, answer);
         const QString folder = makeFolder(QStringLiteral("silent"));
-        _settings->setValue(QStringLiteral("fileSelector/lastFolder"), folder);
+        _settings->store(QStringLiteral("fileSelector/lastFolder"), folder);
         const QString log = portalDir() + QStringLiteral("/calls.log");
         const QString closed = portalDir() + QStringLiteral("/closed.log");
         QFile::remove(log);
@@ -217,7 +218,7 @@ private slots:
         if (!portalDir().isEmpty()) QSKIP("the portal entry has a desktop chooser");
         const QString lastFolder = makeFolder(QStringLiteral("pictures"));
         const QString file = makeFile(lastFolder + "/ok.png");
-        _settings->setValue(QStringLiteral("fileSelector/lastFolder"), lastFolder);
+        _settings->store(QStringLiteral("fileSelector/lastFolder"), lastFolder);
 
         ImageFileSelector selector(_settings.get());
         AtTheDialog at;

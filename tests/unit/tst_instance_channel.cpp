@@ -1,4 +1,4 @@
-#include "deep_links.h"
+#include "root/deep_links.h"
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
 #include "local_deep_link_source.h"

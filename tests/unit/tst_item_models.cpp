@@ -100,7 +100,7 @@ private slots:
     void stashRowsFollowTheStore()
     {
         FakePlatform platform;
-        StashStore stash;
+        StashStore stash(QStringLiteral("https://quib.test"));
         ItemListModel* model = stash.model();
         QAbstractItemModelTester tester(model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -121,13 +121,13 @@ private slots:
     void pagesChangeOnlyAtTheEnd()
     {
         FakePlatform platform;
-        StashStore stash;
+        StashStore stash(QStringLiteral("https://quib.test"));
         for (qint64 id : {1, 2, 3})
             QCoro::waitFor(stash.add(ScriptedApi::makeItem(id)));
         FeedPagesModel pages;
         QAbstractItemModelTester tester(&pages,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        pages.setFeed(&stash);
+        pages.setRows(stash.model());
         QCOMPARE(rowIds(pages), (QList<qint64>{3, 2, 1}));
 
         QSignalSpy removed(&pages, &QAbstractItemModel::rowsRemoved);
@@ -140,7 +140,7 @@ private slots:
 
         QCoro::waitFor(stash.add(ScriptedApi::makeItem(9)));
         QCOMPARE(rowIds(pages), (QList<qint64>{9, 2, 1}));
-        pages.setFeed(nullptr);
+        pages.setRows(nullptr);
         QCOMPARE(pages.rowCount(), 0);
     }
 };

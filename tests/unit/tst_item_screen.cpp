@@ -1,4 +1,4 @@
-#include "navigator.h"
+#include "root/navigator.h"
 #include "quib_view_fixture.h"
 #include "screens/item_text.h"
 #include "scripted_api.h"

@@ -1,4 +1,4 @@
-#include "navigator.h"
+#include "root/navigator.h"
 #include "quib_view_fixture.h"
 #include "records/item.h"
 #include "scripted_api.h"
@@ -236,7 +236,7 @@ private slots:
         const QString address = QStringLiteral("https://img.test/pasted.gif");
         _pushApi->outcomes = {ScriptedPushApi::answerItem(7)};
         _fixture->showTab(2, "pushScreen");
-        QGuiApplication::clipboard()->setText(address);
+        _fixture->platform().clipboard.holdText(address);
         key(Qt::Key_V, Qt::ControlModifier);
         QTRY_VERIFY(openPopup("confirmPushDialog"));
         QObject* shown = _fixture->find(QStringLiteral("offeredAddress"));

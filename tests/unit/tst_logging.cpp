@@ -94,7 +94,7 @@ private slots:
         FakePlatform platform;
         platform.preferences.values.insert(QString::fromLatin1(StashStore::key),
                                            QStringLiteral("[{\"item\": 7}"));
-        StashStore stash;
+        StashStore stash(QStringLiteral("https://quib.test"));
         Capture log;
         QCoro::waitFor(stash.load());
         QCOMPARE(stash.count(), 0);

@@ -1,18 +1,19 @@
 #include "fake_platform.h"
 #include "main_window.h"
-#include "navigator.h"
-#include "quib_app.h"
+#include "platform_services.h"
+#include "root/navigator.h"
+#include "root/quib_app.h"
 #include "scripted_api.h"
 #include "state/stash_store.h"
 
 #include <QCoroTask>
-#include <QSettings>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 // Escape puts the panel away only when nothing is open over the tabs; the window
-// learns of pages from the navigator and sees sheets in its own overlay.
+// learns what the root view shows over them from the navigator.
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -37,8 +38,8 @@ private slots:
         QFETCH(QSize, size);
         FakePlatform platform;
         QTemporaryDir dir;
-        QSettings settings(dir.filePath(QStringLiteral("window.ini")), QSettings::IniFormat);
-        if (saved.isValid()) settings.setValue(QStringLiteral("QUIBMainWindow/frame"), saved);
+        SettingsPreferences settings(dir.filePath(QStringLiteral("window.ini")), nullptr);
+        if (saved.isValid()) settings.store(QStringLiteral("QUIBMainWindow/frame"), saved);
         MainWindow window(nullptr, panel, &settings);
         QCOMPARE(window.size(), size);
         if (panel) {
@@ -50,18 +51,21 @@ private slots:
         }
     }
 
+    // What is open over the tabs takes the first Escape: the root view's page and
+    // sheet through the navigator, a screen's own dialog by taking the key itself.
     void escapeClosesWhatIsOpenBeforeThePanel_data()
     {
-        QTest::addColumn<bool>("page");
-        QTest::newRow("item screen") << true;
-        QTest::newRow("action sheet") << false;
+        QTest::addColumn<QString>("open");
+        QTest::newRow("item screen") << "page";
+        QTest::newRow("action sheet") << "sheet";
+        QTest::newRow("stash's clear dialog") << "dialog";
     }
     void escapeClosesWhatIsOpenBeforeThePanel()
     {
-        QFETCH(bool, page);
+        QFETCH(QString, open);
         FakePlatform platform;
         QTemporaryDir dir;
-        QSettings settings(dir.filePath(QStringLiteral("window.ini")), QSettings::IniFormat);
+        SettingsPreferences settings(dir.filePath(QStringLiteral("window.ini")), nullptr);
         MainWindow window(nullptr, false, &settings);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -69,17 +73,43 @@ private slots:
         QuibApp* app = window.app();
         QCoro::waitFor(app->stash()->add(ScriptedApi::makeItem(7)));
 
-        QVERIFY(!window.somethingOpenOverTabs());
-        if (page)
-            app->navigator()->openItem(app->stash(), 0, false, true);
-        else
-            app->navigator()->showActions(ScriptedApi::makeItem(7));
-        QTRY_VERIFY(window.somethingOpenOverTabs());
-        QCOMPARE(app->navigator()->pagesOpen(), page);
+        Navigator* navigator = app->navigator();
+        QVERIFY(!navigator->openOverTabs());
+        QPointer<QObject> dialog;
+        if (open == u"page") {
+            navigator->openItem(app->stash(), 0, false, true);
+        } else if (open == u"sheet") {
+            navigator->showActions(ScriptedApi::makeItem(7));
+        } else {
+            app->setTab(int(QuibTab::Stash));
+            QObject* screen = nullptr;
+            QTRY_VERIFY((screen = window.rootObject()->findChild<QObject*>(
+                             QStringLiteral("stashScreen"))));
+            QVariant made;
+            QVERIFY(QMetaObject::invokeMethod(screen, "_confirmClear", Q_RETURN_ARG(QVariant, made)));
+            dialog = made.value<QObject*>();
+            QVERIFY(dialog);
+            QTRY_VERIFY(dialog->property("opened").toBool());
+        }
+        if (open != u"dialog") QTRY_VERIFY(navigator->openOverTabs());
+        if (open == u"page") {
+            // With the focus off the page, Escape reaches the window untaken: the page
+            // is still open, so the panel stays. The focus then goes back to the page.
+            auto* stack = window.rootObject()->findChild<QQuickItem*>(QStringLiteral("pageStack"));
+            QVERIFY(stack);
+            stack->setFocus(false);
+            QVERIFY(!stack->hasActiveFocus());
+            QTest::keyClick(&window, Qt::Key_Escape);
+            QCOMPARE(dismissed.size(), 0);
+            QVERIFY(navigator->openOverTabs());
+            stack->property("currentItem").value<QQuickItem*>()->forceActiveFocus();
+        }
 
         QTest::keyClick(&window, Qt::Key_Escape);
-        QTRY_VERIFY(!window.somethingOpenOverTabs());
+        QTRY_VERIFY(!navigator->openOverTabs());
+        if (dialog) QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
         QCOMPARE(dismissed.size(), 0);
+        QCOMPARE(app->stash()->count(), 1);
         QTest::keyClick(&window, Qt::Key_Escape);
         QCOMPARE(dismissed.size(), 1);
     }

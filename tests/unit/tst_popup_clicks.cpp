@@ -1,4 +1,4 @@
-#include "navigator.h"
+#include "root/navigator.h"
 #include "quib_view_fixture.h"
 #include "scripted_api.h"
 #include "state/log_controller.h"

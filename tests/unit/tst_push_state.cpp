@@ -1,6 +1,6 @@
 #include "fake_platform.h"
 #include "scripted_push_api.h"
-#include "service_config.h"
+#include "api/service_config.h"
 #include "state/push_state.h"
 
 #include <QClipboard>
@@ -305,10 +305,10 @@ private slots:
             } else if (way == u"paste image") {
                 QImage image(4, 4, QImage::Format_ARGB32);
                 image.fill(Qt::blue);
-                QGuiApplication::clipboard()->setImage(image);
+                _platform->clipboard.holdImage(image);
                 QCoro::waitFor(_state->pasteClipboardTask());
             } else {
-                QGuiApplication::clipboard()->setText(shownAddress);
+                _platform->clipboard.holdText(shownAddress);
                 QCoro::waitFor(_state->pasteClipboardTask());
             }
         };
@@ -347,7 +347,7 @@ private slots:
     {
         QImage image(8, 6, QImage::Format_ARGB32);
         image.fill(Qt::red);
-        QGuiApplication::clipboard()->setImage(image);
+        _platform->clipboard.holdImage(image);
         pasteAndConfirm();
         QCOMPARE(_api->uploadedSizes.size(), 1);
         QVERIFY(_api->lastUpload.startsWith("\x89PNG"));
@@ -372,7 +372,7 @@ private slots:
         gif += QByteArray(size - gif.size(), '\x2a');
         auto* data = new QMimeData;
         data->setData(QStringLiteral("image/gif"), gif);
-        QGuiApplication::clipboard()->setMimeData(data);
+        _platform->clipboard.hold(data);
         pasteAndConfirm();
         if (sent) {
             QCOMPARE(_api->uploadedSizes, QList<qsizetype>{size});
@@ -398,7 +398,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, submitted);
-        QGuiApplication::clipboard()->setText(text);
+        _platform->clipboard.holdText(text);
         pasteAndConfirm();
         QCOMPARE(_api->submitted, submitted);
         QVERIFY(_api->uploadedSizes.isEmpty());
@@ -409,7 +409,7 @@ private slots:
     {
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(fileOfSize(77))});
-        QGuiApplication::clipboard()->setMimeData(data);
+        _platform->clipboard.hold(data);
         pasteAndConfirm();
         QCOMPARE(_api->uploadedSizes, QList<qsizetype>{77});
     }

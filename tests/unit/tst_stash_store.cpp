@@ -1,7 +1,6 @@
 #include "fake_platform.h"
 #include "platform_services.h"
 #include "scripted_api.h"
-#include "service_config.h"
 #include "state/stash_store.h"
 
 #include <QRegularExpression>
@@ -10,6 +9,9 @@
 #include <QtTest>
 
 namespace {
+// The service the stored items' fallback addresses name.
+const QString serviceBase = QStringLiteral("https://quib.test");
+
 QList<qint64> ids(const StashStore& stash)
 {
     QList<qint64> out;
@@ -58,7 +60,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(_dir.isValid());
-        ServiceConfig::setCurrent(ServiceConfig::fromSetting(QStringLiteral("https://quib.test")));
     }
     void init()
     {
@@ -71,7 +72,7 @@ private slots:
 
     void addPutsNewestFirstAndMovesRepeatsUp()
     {
-        StashStore stash;
+        StashStore stash(serviceBase);
         QSignalSpy changed(&stash, &Observable::changed);
         for (qint64 id : {1, 2, 3})
             QCoro::waitFor(stash.add(item(id)));
@@ -103,7 +104,7 @@ private slots:
 
     void capacityDropsTheOldest()
     {
-        StashStore stash;
+        StashStore stash(serviceBase);
         for (qint64 id = 1; id <= 100; ++id)
             QCoro::waitFor(stash.add(item(id)));
         QCOMPARE(stash.count(), 100);
@@ -121,7 +122,7 @@ private slots:
     {
         MemoryPreferences memory;
         Platform::registerPreferences(&memory);
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.add(item(1)));
         QSignalSpy changed(&stash, &Observable::changed);
         const int writes = memory.writes;
@@ -140,11 +141,11 @@ private slots:
 
     void clearIsStoredAndLoadsEmpty()
     {
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.add(item(1)));
         QCoro::waitFor(stash.clear());
         QCOMPARE(stored(), QStringLiteral("[]"));
-        StashStore next;
+        StashStore next(serviceBase);
         QCoro::waitFor(next.load());
         QCOMPARE(next.count(), 0);
     }
@@ -181,7 +182,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, output);
         store(input);
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.load());
         QCOMPARE(stash.encode(), output);
         QCoro::waitFor(stash.remove(item(-1))); // rewrites the whole stash
@@ -204,7 +205,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(entry.toJsonText()), entryText(4, written));
 
         // What add writes: local time, no zone designator.
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.add(item(4)));
         static const QRegularExpression localTime(
             QString::fromUtf8("\"copied_at\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.(\\d{3}|"
@@ -231,7 +232,7 @@ private slots:
     {
         QFETCH(QString, text);
         store(text);
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.add(item(9))); // in memory before the load
         store(text);
         QSignalSpy changed(&stash, &Observable::changed);
@@ -257,7 +258,7 @@ private slots:
         const QString bad = QLatin1Char('[') + entryText(1, "2024-03-07T09:05:01.250Z") +
                             ",{\"item\":{\"url\":\"u\"}}]";
         store(bad);
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.load());
         QCOMPARE(stash.count(), 0);
         QCOMPARE(stored(StashStore::unreadableKey),
@@ -294,7 +295,7 @@ private slots:
             parts << entryText(id, "2024-03-07T09:05:01.250Z");
         const QString text = QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
         store(text);
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.load());
         QCOMPARE(stash.count(), shown);
         QCOMPARE(stash.model()->rowCount(), shown);
@@ -314,7 +315,7 @@ private slots:
         const QString second = QStringLiteral("{\"not\":\"a list\"}");
         auto run = [this](const std::optional<QString>& text) {
             if (text) store(*text);
-            StashStore stash;
+            StashStore stash(serviceBase);
             QCoro::waitFor(stash.load());
             QCoro::waitFor(stash.add(item(9)));
         };
@@ -338,7 +339,7 @@ private slots:
     {
         QFETCH(QString, second);
         store(QLatin1Char('[') + entryText(1, "2024-03-07T09:05:01.250Z") + ',' + second + ']');
-        StashStore stash;
+        StashStore stash(serviceBase);
         const QDateTime before = QDateTime::currentDateTime();
         QCoro::waitFor(stash.load());
         const QDateTime after = QDateTime::currentDateTime();
@@ -350,7 +351,7 @@ private slots:
 
     void noStoredValueKeepsTheStash()
     {
-        StashStore stash;
+        StashStore stash(serviceBase);
         QSignalSpy changed(&stash, &Observable::changed);
         QCoro::waitFor(stash.load());
         QCOMPARE(stash.count(), 0);
@@ -394,7 +395,7 @@ private slots:
         QFETCH(bool, registered);
         MemoryPreferences memory;
         Platform::registerPreferences(&memory);
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.add(item(1)));
         memory.values.insert("stash.v1", "[]");
         memory.failReads = true;
@@ -425,7 +426,7 @@ private slots:
         QFETCH(QList<qint64>, after);
         MemoryPreferences memory;
         Platform::registerPreferences(&memory);
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.add(item(1)));
         QCoro::waitFor(stash.add(item(2)));
         const QString before = memory.values.value("stash.v1");
@@ -446,7 +447,7 @@ private slots:
     // file that cannot be written must fail the write rather than pass as saved.
     void settingsWritesLandInOrderAndReportFailure()
     {
-        StashStore stash;
+        StashStore stash(serviceBase);
         for (qint64 id = 1; id <= 30; ++id)
             stash.add(item(id)); // not waited for, as the deck does
         QTRY_COMPARE(stored(), stash.encode());
@@ -457,7 +458,7 @@ private slots:
         SettingsPreferences unwritable(blocker.fileName() + QStringLiteral("/prefs.ini"), nullptr);
         Platform::reset();
         Platform::registerPreferences(&unwritable);
-        StashStore doomed;
+        StashStore doomed(serviceBase);
         bool failed = false;
         bool done = false;
         changeCatching(&doomed, QStringLiteral("add"), &failed, &done);
@@ -472,7 +473,7 @@ private slots:
         {
             SettingsPreferences preferences(file, nullptr);
             Platform::registerPreferences(&preferences);
-            StashStore stash;
+            StashStore stash(serviceBase);
             for (qint64 id : {1, 2, 3})
                 QCoro::waitFor(stash.add(item(id)));
             QCoro::waitFor(stash.remove(item(2)));
@@ -480,7 +481,7 @@ private slots:
         }
         SettingsPreferences preferences(file, nullptr);
         Platform::registerPreferences(&preferences);
-        StashStore stash;
+        StashStore stash(serviceBase);
         QCoro::waitFor(stash.load());
         QCOMPARE(ids(stash), (QList<qint64>{3, 1}));
     }

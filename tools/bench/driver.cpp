@@ -1,6 +1,6 @@
 #include "host_services.h"
 #include "main_window.h"
-#include "quib_app.h"
+#include "root/quib_app.h"
 #include "scenes.h"
 #include "soak.h"
 #include "util/startup_trace.h"

@@ -67,7 +67,7 @@ void stashAdd(int runs)
     QTemporaryDir dir;
     SettingsPreferences preferences(dir.filePath(QStringLiteral("stash.conf")), nullptr);
     Platform::registerPreferences(&preferences);
-    StashStore store;
+    StashStore store(QStringLiteral("https://quib.app"));
     QCoro::waitFor(store.load());
     const QString base = QStringLiteral("https://quib.app");
     for (int i = 0; i < StashStore::capacity; ++i)

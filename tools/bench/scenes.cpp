@@ -2,7 +2,7 @@
 
 #include "main_window.h"
 #include "probes.h"
-#include "quib_app.h"
+#include "root/quib_app.h"
 #include "state/log_controller.h"
 #include "util/startup_trace.h"
 

@@ -1,9 +1,9 @@
 #include "soak.h"
 
 #include "main_window.h"
-#include "navigator.h"
+#include "root/navigator.h"
 #include "probes.h"
-#include "quib_app.h"
+#include "root/quib_app.h"
 #include "records/item.h"
 #include "state/deck_controller.h"
 #include "state/log_controller.h"
@@ -169,7 +169,7 @@ bool Soak::_itemScreen()
         _phase = 2;
         return false;
     }
-    return !navigator->pagesOpen();
+    return !navigator->openOverTabs();
 }
 
 bool Soak::_refresh()

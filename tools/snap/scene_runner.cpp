@@ -1,8 +1,8 @@
 #include "scene_runner.h"
 
-#include "quib_app.h"
+#include "root/quib_app.h"
 #include "records/item.h"
-#include "service_config.h"
+#include "api/service_config.h"
 #include "service_pool.h"
 #include "snap_platform.h"
 

@@ -70,6 +70,10 @@ int main(int argc, char** argv)
     if (argc < 2) return 2;
     QDir().mkpath(QString::fromLocal8Bit(argv[1]));
     DropTarget target(QString::fromLocal8Bit(argv[1]));
+    // Without a window manager (the tests' X server) the focus stays where it is
+    // put: a target that took it would make QUIB's drop-down window lose it and hide.
+    target.setAttribute(Qt::WA_ShowWithoutActivating);
+    target.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     target.show();
     return app.exec();
 }

@@ -1,4 +1,4 @@
-#include "service_config.h"
+#include "api/service_config.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
-#include "actions.h"
+#include "root/actions.h"
 
 #include "api/api_exception.h"
-#include "app_scope.h"
-#include "navigator.h"
+#include "root/app_scope.h"
+#include "root/navigator.h"
 #include "picture/picture_fetch.h"
-#include "picture_transfer.h"
+#include "root/picture_transfer.h"
 #include "platform/platform.h"
 #include "records/failure.h"
 #include "records/web_address.h"
@@ -151,6 +151,9 @@ void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
     if (_dragging || !item.isValid()) return;
     QString file;
     QImage thumbnail;
+    // Why a drag went without its file, for the log.
+    QString without = pictureShown ? QStringLiteral("(not in the disk cache)")
+                                   : QStringLiteral("(its picture is not shown)");
     if (pictureShown) {
         // A shown picture is in the disk cache: read at once, so the drag starts
         // under the pointer without waiting for anything.
@@ -160,6 +163,7 @@ void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
                 file = PictureFiles().store(item.id(), bytes);
             } catch (const Failure& failure) {
                 qCWarning(lcState).noquote() << "picture file:" << failure.text();
+                without = QStringLiteral("(its file could not be written)");
             }
             thumbnail = PictureTransfer::firstFrame(bytes, 160);
         }
@@ -177,7 +181,8 @@ void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
     QPointer<StashStore> store = stash ? _stash : nullptr;
     _dragging = true;
     qCDebug(lcState).noquote() << "dragging out #" + item.idText()
-                               << (file.isEmpty() ? "without its file" : "with " + file);
+                               << (file.isEmpty() ? "without its file " + without
+                                                  : "with " + file);
     const Qt::DropAction result = drag->exec(Qt::CopyAction, Qt::CopyAction);
     qCDebug(lcState).noquote() << "drag of #" + item.idText()
                                << (result == Qt::CopyAction ? "taken" : "not taken");

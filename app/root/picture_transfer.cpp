@@ -1,4 +1,4 @@
-#include "picture_transfer.h"
+#include "root/picture_transfer.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -14,14 +14,16 @@ class Navigator : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application root; reach it as AppScope.navigator")
-    // Whether a page is open over the tabs; kept up to date by the root view.
-    Q_PROPERTY(bool pagesOpen READ pagesOpen WRITE setPagesOpen NOTIFY pagesOpenChanged)
+    // Whether anything the root view shows over the tabs (a page, an item's sheet) is
+    // open. The root view alone writes it; the host reads it to decide what an Escape
+    // nothing took means. (A screen's own dialog takes its Escape itself.)
+    Q_PROPERTY(bool openOverTabs READ openOverTabs WRITE setOpenOverTabs NOTIFY openOverTabsChanged)
 
 public:
     using QObject::QObject;
 
-    bool pagesOpen() const { return _pagesOpen; }
-    void setPagesOpen(bool open);
+    bool openOverTabs() const { return _openOverTabs; }
+    void setOpenOverTabs(bool open);
 
     // A transient message; `error` marks a failure.
     Q_INVOKABLE void showMessage(const QString& text, bool error = false);
@@ -39,12 +41,12 @@ public:
     static QString itemMessage(const QString& word, const Item& item);
 
 signals:
-    void pagesOpenChanged();
+    void openOverTabsChanged();
     void message(const QString& text, bool error);
     void itemRequested(ItemFeed* feed, int index, bool restash, bool closeOnDrop);
     void actionsRequested(const Item& item, bool restash);
     void dropped(const Item& item);
 
 private:
-    bool _pagesOpen = false;
+    bool _openOverTabs = false;
 };

@@ -1,9 +1,9 @@
-#include "deep_links.h"
+#include "root/deep_links.h"
 
 #include "records/failure.h"
 #include "records/web_address.h"
 #include "platform/platform.h"
-#include "service_config.h"
+#include "api/service_config.h"
 #include "util/logging.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "app_scope.h"
+#include "root/app_scope.h"
 
-#include "service_config.h"
+#include "api/service_config.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "api/quib_api.h"
-#include "navigator.h"
+#include "root/navigator.h"
 #include "state/deck_controller.h"
 #include "state/log_controller.h"
 #include "state/stash_store.h"

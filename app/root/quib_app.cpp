@@ -1,12 +1,12 @@
-#include "quib_app.h"
+#include "root/quib_app.h"
 
 #include "api/quib_api.h"
-#include "app_scope.h"
-#include "deep_links.h"
-#include "navigator.h"
+#include "root/app_scope.h"
+#include "root/deep_links.h"
+#include "root/navigator.h"
 #include "platform/platform.h"
 #include "records/failure.h"
-#include "service_config.h"
+#include "api/service_config.h"
 #include "state/deck_controller.h"
 #include "state/log_controller.h"
 #include "state/stash_store.h"
@@ -29,7 +29,9 @@ QuibApp::QuibApp(QObject* parent, QuibApi* api) : QObject(parent)
 {
     _api = api ? api : new QuibApi(ServiceConfig::current().baseUrl(), this);
     if (!_api->parent()) _api->setParent(this);
-    _stash = new StashStore(this);
+    // The stash names the service the client talks to: its stored items' fallback
+    // addresses are built from the same base.
+    _stash = new StashStore(_api->baseUrl(), this);
     _deck = new DeckController(_api, _stash, this);
     _log = new LogController(_api, this);
     _navigator = new Navigator(this);

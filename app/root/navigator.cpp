@@ -1,17 +1,19 @@
-#include "navigator.h"
+#include "root/navigator.h"
 
 #include "state/item_feed.h"
 #include "util/logging.h"
 
-void Navigator::setPagesOpen(bool open)
+void Navigator::setOpenOverTabs(bool open)
 {
-    if (_pagesOpen == open) return;
-    _pagesOpen = open;
-    emit pagesOpenChanged();
+    if (_openOverTabs == open) return;
+    _openOverTabs = open;
+    emit openOverTabsChanged();
 }
 
 void Navigator::showMessage(const QString& text, bool error)
 {
+    // What the user was told, for following a session in the log.
+    qCDebug(lcState).noquote() << "message:" << text << (error ? "(error)" : "");
     emit message(text, error);
 }
 
