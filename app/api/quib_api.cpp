@@ -6,8 +6,8 @@
 #include "api/request_rules.h"
 #include "records/failure.h"
 #include "records/json_fields.h"
-#include "util/logging.h"
 #include "records/web_address.h"
+#include "util/logging.h"
 #include "util/reply_wait.h"
 
 #include <QCoroFuture>
@@ -87,7 +87,7 @@ QuibApi::~QuibApi() = default;
 QCoro::Task<ItemPage> QuibApi::list(int page, int perPage)
 {
     QPointer<QuibApi> self(this);
-    const QJsonObject object = co_await _get(_uri(u"/api/list"_s, pageQuery(page, perPage)));
+    const QJsonObject object = co_await _get(uri(u"/api/list"_s, pageQuery(page, perPage)));
     _requireAlive(self);
 
     const QJsonValue items = object.value(u"items"_s);
@@ -113,7 +113,7 @@ QCoro::Task<ItemPage> QuibApi::list(int page, int perPage)
 QCoro::Task<Item> QuibApi::random()
 {
     QPointer<QuibApi> self(this);
-    const QJsonObject object = co_await _get(_uri(u"/api/bot"_s));
+    const QJsonObject object = co_await _get(uri(u"/api/bot"_s));
     _requireAlive(self);
     co_return _item(object);
 }
@@ -121,7 +121,7 @@ QCoro::Task<Item> QuibApi::random()
 QCoro::Task<Item> QuibApi::item(qint64 id)
 {
     QPointer<QuibApi> self(this);
-    const QJsonObject object = co_await _get(_uri(u"/api/item/"_s + QString::number(id)));
+    const QJsonObject object = co_await _get(uri(u"/api/item/"_s + QString::number(id)));
     _requireAlive(self);
     co_return _item(object);
 }
@@ -130,7 +130,7 @@ QCoro::Task<std::optional<Item>> QuibApi::submit(QString url)
 {
     QPointer<QuibApi> self(this);
     const QJsonObject object =
-        co_await _post(_uri(u"/api/submit"_s), oneMember(u"url"_s, url), _timeout);
+        co_await _post(uri(u"/api/submit"_s), oneMember(u"url"_s, url), _timeout);
     _requireAlive(self);
     co_return _optionalItem(object);
 }
@@ -144,7 +144,7 @@ QCoro::Task<std::optional<Item>> QuibApi::upload(QByteArray bytes)
     std::function<QByteArray()> encode = [bytes = std::move(bytes)] { return uploadBody(bytes); };
     const QByteArray body = co_await QtConcurrent::run(std::move(encode));
     _requireAlive(self);
-    const QJsonObject object = co_await _postBody(_uri(u"/api/upload"_s), body, _uploadTimeout);
+    const QJsonObject object = co_await _postBody(uri(u"/api/upload"_s), body, _uploadTimeout);
     _requireAlive(self);
     co_return _optionalItem(object);
 }
@@ -161,7 +161,7 @@ void QuibApi::close()
     _http->clearConnectionCache();
 }
 
-QUrl QuibApi::_uri(const QString& path, const QList<std::pair<QString, QString>>& query) const
+QUrl QuibApi::uri(const QString& path, const QList<std::pair<QString, QString>>& query) const
 {
     QUrl address(_baseUrl + path);
     if (!query.isEmpty()) {

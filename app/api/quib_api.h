@@ -45,7 +45,7 @@ public:
     virtual void close();
 
     // The request address: base URL + path, with the query in the given order.
-    QUrl _uri(const QString& path, const QList<std::pair<QString, QString>>& query = {}) const;
+    QUrl uri(const QString& path, const QList<std::pair<QString, QString>>& query = {}) const;
 
     // Whether a request may follow the service's redirect to `to`: only within the
     // service's own origin (its scheme, host and port).

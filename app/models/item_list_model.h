@@ -10,7 +10,7 @@
 // The rows of a feed (the log, the stash) for the grids and the item screen; the one
 // place those rows are kept. The log only appends, so a grid with thousands of tiles
 // sees row insertions, never a rebuild. A feed that pages gives the model its paging,
-// and a view near its end asks for the next page with fetchMore().
+// so Qt's own views (and the model checker) page it through fetchMore().
 // Roles: item (Item), copiedAt (QDateTime; stash only).
 class ItemListModel : public QAbstractListModel {
     Q_OBJECT
@@ -32,8 +32,6 @@ public:
     const QList<StashEntry>& rows() const { return _rows; }
     QList<Item> items() const;
     Q_INVOKABLE Item itemAt(int row) const;
-    // Asks the feed for its next page, if it has one; nothing is waited for.
-    Q_INVOKABLE void fetchNext() { fetchMore({}); }
 
     void append(const QList<StashEntry>& rows);
     void reset(const QList<StashEntry>& rows);

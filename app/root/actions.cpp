@@ -107,7 +107,7 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
         if (self)
             emit self->message(text, error);
         else if (navigator)
-            navigator->notify(text, error);
+            navigator->showMessage(text, error);
     };
     if (!clipboard) co_return;
     QByteArray bytes;
@@ -176,6 +176,9 @@ void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
         drag->setHotSpot(QPoint(thumbnail.width() / 2, thumbnail.height() / 2));
     }
     QPointer<ItemActions> self(this);
+    // Taken now: the view may go during the drag, and a drop the target took still
+    // counts as a use.
+    QPointer<StashStore> store = stash ? _stash : nullptr;
     _dragging = true;
     qCDebug(lcState).noquote() << "dragging out #" + item.idText()
                                << (file.isEmpty() ? "without its file " + without
@@ -183,15 +186,14 @@ void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
     const Qt::DropAction result = drag->exec(Qt::CopyAction, Qt::CopyAction);
     qCDebug(lcState).noquote() << "drag of #" + item.idText()
                                << (result == Qt::CopyAction ? "taken" : "not taken");
-    if (!self) return;
-    _dragging = false;
-    if (result == Qt::CopyAction) Async::detach(_afterDrop(item, stash), lcState, "dropping out");
+    if (self) self->_dragging = false;
+    if (result == Qt::CopyAction)
+        Async::detach(_afterDrop(self, store, item), lcState, "dropping out");
 }
 
-QCoro::Task<void> ItemActions::_afterDrop(Item item, bool stash)
+QCoro::Task<void> ItemActions::_afterDrop(QPointer<ItemActions> self, QPointer<StashStore> store,
+                                          Item item)
 {
-    QPointer<ItemActions> self(this);
-    QPointer<StashStore> store = stash ? _stash : nullptr;
     if (store) co_await store->add(item);
     if (self) emit self->message(Navigator::itemMessage(QStringLiteral("DRAGGED"), item), false);
 }

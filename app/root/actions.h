@@ -70,7 +70,9 @@ signals:
 
 private:
     void _drag(const Item& item, bool pictureShown, bool stash);
-    QCoro::Task<void> _afterDrop(Item item, bool stash);
+    // Stashes a dropped item in `store` (if any) and says so while the view lives.
+    static QCoro::Task<void> _afterDrop(QPointer<ItemActions> self, QPointer<StashStore> store,
+                                        Item item);
 
     QPointer<StashStore> _stash;
     bool _dragging = false;

@@ -10,7 +10,7 @@ void Navigator::setOpenOverTabs(bool open)
     emit openOverTabsChanged();
 }
 
-void Navigator::notify(const QString& text, bool error)
+void Navigator::showMessage(const QString& text, bool error)
 {
     // What the user was told, for following a session in the log.
     qCDebug(lcState).noquote() << "message:" << text << (error ? "(error)" : "");

@@ -26,7 +26,7 @@ public:
     void setOpenOverTabs(bool open);
 
     // A transient message; `error` marks a failure.
-    Q_INVOKABLE void notify(const QString& text, bool error = false);
+    Q_INVOKABLE void showMessage(const QString& text, bool error = false);
     // The item screen over everything, paging through `feed` from `index`. `restash`:
     // COPY MARKDOWN on its sheet records the item in the stash again; `closeOnDrop`:
     // dropping the shown item from the stash closes the screen.

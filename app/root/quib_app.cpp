@@ -40,7 +40,7 @@ QuibApp::QuibApp(QObject* parent, QuibApi* api) : QObject(parent)
         Platform::deepLinks(),
         [self](qint64 id) {
             // Not waited for: two quick links fetch side by side.
-            if (self) Async::detach(self->_openItem(id), lcLinks, "opening a linked item");
+            if (self) Async::detach(self->openLinkedItem(id), lcLinks, "opening a linked item");
         },
         this);
     _scope = new AppScope(_api, _deck, _log, _stash, _navigator, this);
@@ -65,7 +65,7 @@ void QuibApp::start()
 
 void QuibApp::setTab(int tab)
 {
-    if (tab < int(Tab::quib) || tab > int(Tab::log)) return;
+    if (tab < int(Tab::Quib) || tab > int(Tab::Log)) return;
     // Selecting the tab already shown changes nothing visible.
     if (_tab == tab) return;
     _tab = tab;
@@ -101,7 +101,7 @@ Navigator* QuibApp::navigator() const
     return _navigator;
 }
 
-QCoro::Task<void> QuibApp::_openItem(qint64 id)
+QCoro::Task<void> QuibApp::openLinkedItem(qint64 id)
 {
     QPointer<QuibApp> self(this);
     QPointer<QuibApi> api(_api);
@@ -111,13 +111,13 @@ QCoro::Task<void> QuibApp::_openItem(qint64 id)
         const Item item = co_await api->item(id);
         if (!self) co_return;
         self->_deck->showItem(item);
-        self->setTab(int(Tab::quib));
+        self->setTab(int(Tab::Quib));
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    self->_navigator->notify(userFailureText(failure, FailureShownOn::link, id), true);
+    self->_navigator->showMessage(userFailureText(failure, FailureShownOn::link, id), true);
 }
 
 QUrl QuibApp::rootUrl()

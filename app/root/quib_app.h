@@ -25,18 +25,8 @@ class QuibApp : public QObject {
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
 
 public:
-    // The tabs, in the order of the screens and of the tab bar's labels. QML names the
-    // capitalised enumerators; C++ the lower-case ones.
-    enum class Tab {
-        Quib = 0,
-        Stash = 1,
-        Push = 2,
-        Log = 3,
-        quib = Quib,
-        stash = Stash,
-        push = Push,
-        log = Log
-    };
+    // The tabs, in the order of the screens and of the tab bar's labels.
+    enum class Tab { Quib = 0, Stash = 1, Push = 2, Log = 3 };
     Q_ENUM(Tab)
 
     // `api` may be given by tests; by default one is made from ServiceConfig::current().
@@ -60,7 +50,7 @@ public:
 
     // Fetches the item, puts it on top of the deck and shows the deck tab; on any
     // failure shows "NO SUCH IMAGE  #<id>".
-    QCoro::Task<void> _openItem(qint64 id);
+    QCoro::Task<void> openLinkedItem(qint64 id);
 
     // The URL of the root view's QML file, for QQmlApplicationEngine / QQuickView.
     static QUrl rootUrl();
@@ -83,7 +73,7 @@ private:
     DeepLinks* _links = nullptr;
     Navigator* _navigator = nullptr;
     AppScope* _scope = nullptr;
-    int _tab = int(Tab::quib);
+    int _tab = int(Tab::Quib);
 };
 
 using QuibTab = QuibApp::Tab;

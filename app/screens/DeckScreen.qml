@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quib
 
@@ -114,9 +115,6 @@ Item {
         onActivated: screen._byKey(screen.quib)
     }
 
-    // These components are loaded here but reach this screen by its id, which the
-    // linter of this Qt cannot see from inside a component body.
-    // qmllint disable unqualified
     Component {
         id: deckComponent
         SwipeDeck {
@@ -132,28 +130,16 @@ Item {
                     item: screen._topItem
                     progress: screen._dragProgress
                     Component.onCompleted: screen._shownCard = topCard
-                    // One stop of the Tab chain, read as the card. For a screen reader:
-                    // pressing keeps the card (as QUIB does), increase keeps and
-                    // decrease skips it (as the arrow keys do).
-                    activeFocusOnTab: true
+                    // Read as the card. For a screen reader: pressing keeps the card
+                    // (as QUIB does), increase keeps and decrease skips it (as the
+                    // arrow keys do).
                     onActiveFocusChanged: if (!activeFocus && screen._shownCard === topCard) screen._nameCard()
-                    Accessible.role: Accessible.Button
                     Accessible.name: screen.cardName
                     Accessible.description: "Right arrow stashes it, left arrow skips it"
-                    Accessible.onPressAction: screen.quib()
                     Accessible.onIncreaseAction: screen.quib()
                     Accessible.onDecreaseAction: screen.nope()
-                    Keys.onPressed: (event) => {
-                        if (Keyboard.activates(event))
-                            screen.quib()
-                        else if (Keyboard.opensMenu(event))
-                            AppScope.navigator.showActions(screen._topItem)
-                        else
-                            return
-                        event.accepted = true
-                    }
-                    FocusRing { inset: -4; z: 5 }
-                    TapHandler { acceptedButtons: Qt.RightButton; onTapped: AppScope.navigator.showActions(screen._topItem) }
+                    onActivated: screen.quib()
+                    onMenuRequested: AppScope.navigator.showActions(screen._topItem)
                 }
             }
             nextCard: screen._nextItem ? nextComponent : null
@@ -167,7 +153,7 @@ Item {
         ItemFrame {
             item: screen._nextItem
             borderColor: Theme.white
-            fit: "contain"
+            fit: ItemImage.Contain
             compact: false
         }
     }
@@ -176,7 +162,6 @@ Item {
         id: emptyComponent
         EmptyDeck { deck: screen.deck }
     }
-    // qmllint enable unqualified
 
     Column {
         id: layout
@@ -195,9 +180,11 @@ Item {
 
         Item { width: 1; height: 22 }
 
-        Loader {
+        ComponentSlot {
             id: cardArea
             objectName: "cardArea"
+            fillWidth: true
+            fillHeight: true
             width: parent.width
             height: Math.max(0, layout.height - header.height - 22 - 20 - buttons.height - 12
                              - hint.height)

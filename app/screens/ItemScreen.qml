@@ -30,10 +30,10 @@ FocusScope {
         done()
     }
 
-    // Asks the feed's rows for more once the given page is the third-last loaded or later.
+    // The feed asks for its next page when the shown page nears the last loaded one.
     function _maybeLoad(index) {
-        if (feed && index >= feed.feedCount - 3)
-            feed.model.fetchNext()
+        if (feed)
+            feed.loadMoreNear(index)
     }
 
     // The item's sheet with this screen's restash. A drop closes the screen only when
@@ -94,12 +94,12 @@ FocusScope {
     ItemActions {
         id: itemActions
         stash: AppScope.stash
-        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+        onMessage: (text, error) => AppScope.navigator.showMessage(text, error)
     }
     // The item of the page on show, read when a key asks for it (one page per feed row).
     function _shownItem() {
         const at = pager.currentIndex
-        return feed && at >= 0 && at < feed.feedCount ? feed.feedItemAt(at) : undefined
+        return feed && at >= 0 && at < feed.count ? feed.itemAt(at) : undefined
     }
 
     focus: true
@@ -191,7 +191,7 @@ FocusScope {
             item: model.item
             restash: screen.restash
             current: ListView.isCurrentItem
-            counter: (index + 1) + " / " + pages.count + (screen.feed && screen.feed.feedHasMore ? "+" : "")
+            counter: (index + 1) + " / " + pages.count + (screen.feed && screen.feed.hasMore ? "+" : "")
             onBack: screen.close()
             onOpenActions: screen._sheet(index, item)
         }

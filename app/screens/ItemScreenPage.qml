@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Quib
@@ -19,7 +20,7 @@ Item {
     // Gives the keyboard focus to the picture, which a screen reader reads as the
     // item and its actions.
     function focusPicture() {
-        frame.forceActiveFocus(Qt.OtherFocusReason)
+        picture.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     Item {
@@ -35,30 +36,21 @@ Item {
             width: parent.width - 32
             height: 56
 
-            Item {
+            Pressable {
                 id: backButton
                 objectName: "backButton"
                 width: 48
                 height: 56
-                Accessible.role: Accessible.Button
+                focusInset: 2
                 Accessible.name: "Back"
-                Accessible.onPressAction: page.back()
-                activeFocusOnTab: true
-                Keys.onPressed: (event) => {
-                    if (Keyboard.activates(event)) {
-                        event.accepted = true
-                        page.back()
-                    }
-                }
-                HoverHandler { id: backHover; cursorShape: Qt.PointingHandCursor }
-                FocusRing { inset: 2 }
-                Tip { text: "Back (Esc)"; shown: backHover.hovered }
+                onActivated: page.back()
+                Tip { text: "Back (Esc)"; shown: backButton.hovered }
                 Shape {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
                     ShapePath {
-                        strokeColor: backHover.hovered ? Theme.accent : Theme.white
+                        strokeColor: backButton.hovered ? Theme.accent : Theme.white
                         strokeWidth: 2.5
                         fillColor: "transparent"
                         capStyle: ShapePath.SquareCap
@@ -70,7 +62,6 @@ Item {
                         PathLine { x: 10; y: 18 }
                     }
                 }
-                TapHandler { onTapped: page.back() }
             }
             DisplayText {
                 objectName: "pageTitle"
@@ -106,53 +97,49 @@ Item {
             }
         }
 
-        ItemFrame {
-            id: frame
-            objectName: "pageFrame"
+        // The picture: a tap, a key or a right click opens the item's sheet.
+        Pressable {
+            id: picture
+            objectName: "pagePicture"
             x: 20
             width: parent.width - 40
             anchors.top: topRow.bottom
             anchors.topMargin: 8
             anchors.bottom: hint.top
             anchors.bottomMargin: 16
-            item: page.item
-            borderColor: Theme.white
-            fit: "contain"
-            // The body below reaches this file's ids, which the linter of this Qt cannot see
-            // from inside a component that another file loads.
-            // qmllint disable unqualified
-            footer: Component {
-                Text {
-                    objectName: "pageMarkdown"
-                    Accessible.ignored: true
-                    color: Theme.muted
-                    font.family: Theme.monoFamily
-                    font.pixelSize: 11
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    text: page.item && page.item.valid ? page.item.markdown : ""
-                }
-            }
-            // qmllint enable unqualified
-            Accessible.role: Accessible.Button
+            hasMenu: true
+            // The pager reads the same press for its swipe, a drag-out for its drag.
+            tapPolicy: TapHandler.DragThreshold
+            focusInset: -4
             // Read from the item's own properties: a page whose row has just gone may
             // still be asked for its name, and must not hand its item to C++.
             Accessible.name: page.item && page.item.valid
                              ? "QUIB " + page.item.idText
                                + (page.item.formatLabel ? ", " + page.item.formatLabel : "")
                                + ", " + page.counter + ". Actions" : ""
-            Accessible.onPressAction: page.openActions()
-            activeFocusOnTab: true
-            Keys.onPressed: (event) => {
-                if (Keyboard.activates(event)) {
-                    event.accepted = true
-                    page.openActions()
+            onActivated: page.openActions()
+            onMenuRequested: page.openActions()
+
+            ItemFrame {
+                id: frame
+                objectName: "pageFrame"
+                anchors.fill: parent
+                item: page.item
+                borderColor: Theme.white
+                fit: ItemImage.Contain
+                footer: Component {
+                    Text {
+                        objectName: "pageMarkdown"
+                        Accessible.ignored: true
+                        color: Theme.muted
+                        font.family: Theme.monoFamily
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        text: page.item && page.item.valid ? page.item.markdown : ""
+                    }
                 }
             }
-            FocusRing { inset: -4; z: 5 }
-            TapHandler { onTapped: page.openActions() }
-            TapHandler { acceptedButtons: Qt.RightButton; onTapped: page.openActions() }
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
             DragOut {
                 item: page.item
                 pictureShown: frame.imageStatus === ItemImage.Ready

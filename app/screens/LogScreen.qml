@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quib
 
@@ -25,7 +26,7 @@ Item {
     ItemActions {
         id: itemActions
         stash: AppScope.stash
-        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+        onMessage: (text, error) => AppScope.navigator.showMessage(text, error)
     }
     // The desktop's pull-to-refresh.
     Shortcut {
@@ -73,12 +74,10 @@ Item {
             visible: screen.log !== null && !screen.log.isEmpty
             model: screen.log ? screen.log.model : null
             refilling: !!screen.log && screen.log.loading
-            delegate: LogTile { actions: itemActions } // qmllint disable unqualified
-            // The body below reaches this file's ids, which the linter of this Qt cannot see
-            // from inside a component that another file loads.
-            // qmllint disable unqualified
+            // The log turns the call away while a page is loading or after the last one.
+            onNearEnd: screen.log.loadMoreLater()
+            delegate: LogTile { actions: itemActions }
             tail: LogTail { log: screen.log }
-            // qmllint enable unqualified
             tailHeight: 80
             onDraggingChanged: {
                 if (!dragging && -contentY >= screen.pullThreshold && screen.log)

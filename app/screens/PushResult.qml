@@ -12,31 +12,28 @@ Column {
     Item { width: 1; height: 28 }
     CaptionText { text: "PUSHED"; color: Theme.accent }
     Item { width: 1; height: 8 }
-    ItemFrame {
-        id: frame
-        objectName: "pushedFrame"
+    // The pushed picture: a tap, a key or a right click opens the item's sheet.
+    Pressable {
+        objectName: "pushedPicture"
         width: parent.width
         height: 320
-        item: result.item
-        borderColor: Theme.accent
-        fit: "contain"
-        compact: false
-
-        Accessible.role: Accessible.Button
+        hasMenu: true
+        // The list reads the same press for its scroll, a drag-out for its drag.
+        tapPolicy: TapHandler.DragThreshold
+        focusInset: -4
         Accessible.name: "Actions for QUIB " + result.item.idText
-        Accessible.onPressAction: AppScope.navigator.showActions(result.item)
-        activeFocusOnTab: true
-        Keys.onPressed: (event) => {
-            if (Keyboard.activates(event) || Keyboard.opensMenu(event)) {
-                event.accepted = true
-                AppScope.navigator.showActions(result.item)
-            }
-        }
+        onActivated: AppScope.navigator.showActions(result.item)
+        onMenuRequested: AppScope.navigator.showActions(result.item)
 
-        TapHandler { onTapped: AppScope.navigator.showActions(result.item) }
-        TapHandler { acceptedButtons: Qt.RightButton; onTapped: AppScope.navigator.showActions(result.item) }
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
-        FocusRing { inset: -4 }
+        ItemFrame {
+            id: frame
+            objectName: "pushedFrame"
+            anchors.fill: parent
+            item: result.item
+            borderColor: Theme.accent
+            fit: ItemImage.Contain
+            compact: false
+        }
         DragOut {
             item: result.item
             pictureShown: frame.imageStatus === ItemImage.Ready

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quib
 
@@ -13,13 +14,13 @@ Item {
     PushState {
         id: pushState
         api: AppScope.api
-        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+        onMessage: (text, error) => AppScope.navigator.showMessage(text, error)
         onFocusReleased: urlField.focus = false
     }
     ItemActions {
         id: itemActions
         stash: AppScope.stash
-        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+        onMessage: (text, error) => AppScope.navigator.showMessage(text, error)
     }
 
     // A paste or a drop only offers what it carries; this asks before it is sent.
@@ -49,12 +50,13 @@ Item {
     // Pasting an image, an image file or an image address anywhere on the tab.
     // While the field has the focus it takes Ctrl+V itself, as a text field should.
     Shortcut {
-        sequences: [StandardKey.Paste] // qmllint disable unqualified
+        sequences: pushState.pasteKeys
         enabled: screen.visible && screen.enabled && !pushState.busy && !screen._confirmDialog
         onActivated: pushState.pasteClipboard()
     }
 
-    // A file dropped from the file manager goes the way of a picked one.
+    // A file or an address dropped on the tab is offered like a pasted one: the
+    // user says yes before anything is sent.
     DropArea {
         id: drop
         anchors.fill: parent
@@ -168,15 +170,14 @@ Item {
                 }
             }
 
-            Loader {
+            ComponentSlot {
                 id: result
                 objectName: "pushResult"
                 width: parent.width
+                height: implicitHeight
+                fillWidth: true
                 active: pushState.hasPushed
                 visible: active
-                // The body below reaches this file's ids, which the linter of this Qt cannot see
-                // from inside a component that another file loads.
-                // qmllint disable unqualified
                 sourceComponent: PushResult {
                     actions: itemActions
                     item: pushState.pushed
@@ -189,7 +190,6 @@ Item {
                     later(screen._revealResult)
                 }
                 onActiveChanged: if (!active) screen._revealing = false
-                // qmllint enable unqualified
             }
         }
     }

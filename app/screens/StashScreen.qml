@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quib
 
@@ -25,7 +26,7 @@ Item {
     ItemActions {
         id: itemActions
         stash: AppScope.stash
-        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+        onMessage: (text, error) => AppScope.navigator.showMessage(text, error)
     }
 
     Item {
@@ -89,7 +90,7 @@ Item {
             // Dragging works even when every tile fits.
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: screen.store ? screen.store.model : null
-            delegate: Component { StashTile { actions: itemActions } } // qmllint disable unqualified
+            delegate: Component { StashTile { actions: itemActions } }
         }
         OverlayScrollBar { objectName: "stashScrollBar"; target: grid }
     }

@@ -1,9 +1,10 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quib
 
 // One entry of the stash grid: the picture with its number and how long ago it was
 // copied. The two newest entries stand out with a white border and an accent age.
-Item {
+Pressable {
     id: tile
     objectName: "stashTile"
     required property var item
@@ -21,9 +22,31 @@ Item {
 
     implicitHeight: frame.implicitHeight
 
-    Accessible.role: Accessible.Button
     Accessible.name: ItemText.spokenName(tile.item, tile.age ? "copied " + tile.age : "")
-    Accessible.onPressAction: tile.open()
+    // A tap opens the item screen, a long press or a right click the item's sheet.
+    // From the stash, COPY MARKDOWN keeps the stash's order, and dropping the shown
+    // item closes the item screen.
+    hasMenu: true
+    // The grid reads the same press for its scroll, a drag-out for its drag.
+    tapPolicy: TapHandler.DragThreshold
+    focusInset: -3
+    onActivated: tile.open()
+    onMenuRequested: tile.showActions()
+    // Ctrl+C copies the Markdown, Ctrl+Shift+C the page address, Delete drops the item.
+    onOtherKey: (event) => {
+        const ctrl = event.modifiers & Qt.ControlModifier
+        if (ctrl && event.key === Qt.Key_C && tile.actions) {
+            if (event.modifiers & Qt.ShiftModifier)
+                tile.actions.copyUrl(tile.item)
+            else
+                tile.actions.copyMarkdown(tile.item, false)
+        } else if (event.key === Qt.Key_Delete && event.modifiers === Qt.NoModifier && tile.actions) {
+            tile.actions.dropItem(tile.item)
+        } else {
+            return
+        }
+        event.accepted = true
+    }
 
     function open() {
         AppScope.navigator.openItem(AppScope.stash, tile.index, false, true)
@@ -38,11 +61,8 @@ Item {
         width: parent.width
         item: tile.item
         compact: true
-        fit: "cover"
-        borderColor: tile.highlighted || hover.hovered ? Theme.white : Theme.idleBorder
-        // The body below reaches this file's ids, which the linter of this Qt cannot see
-        // from inside a component that another file loads.
-        // qmllint disable unqualified
+        fit: ItemImage.Cover
+        borderColor: tile.highlighted || tile.hovered ? Theme.white : Theme.idleBorder
         footer: Component {
             Item {
                 implicitHeight: number.implicitHeight
@@ -70,7 +90,6 @@ Item {
                 }
             }
         }
-        // qmllint enable unqualified
     }
 
     DragOut {
@@ -78,37 +97,4 @@ Item {
         pictureShown: frame.imageStatus === ItemImage.Ready
         restash: false
     }
-
-    TapHandler {
-        id: tap
-        // From the stash, COPY MARKDOWN keeps the stash's order, and dropping the shown
-        // item closes the item screen.
-        onTapped: tile.open()
-        onLongPressed: tile.showActions()
-    }
-    // The tile takes the keyboard focus from Tab or the grid's arrows; a click does
-    // not focus it.
-    activeFocusOnTab: true
-    Keys.onPressed: (event) => {
-        const ctrl = event.modifiers & Qt.ControlModifier
-        if (Keyboard.activates(event)) {
-            tile.open()
-        } else if (Keyboard.opensMenu(event)) {
-            tile.showActions()
-        } else if (ctrl && event.key === Qt.Key_C && tile.actions) {
-            if (event.modifiers & Qt.ShiftModifier)
-                tile.actions.copyUrl(tile.item)
-            else
-                tile.actions.copyMarkdown(tile.item, false)
-        } else if (event.key === Qt.Key_Delete && event.modifiers === Qt.NoModifier && tile.actions) {
-            tile.actions.dropItem(tile.item)
-        } else {
-            return
-        }
-        event.accepted = true
-    }
-    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-    TapHandler { acceptedButtons: Qt.RightButton; onTapped: tile.showActions() }
-    FocusRing { inset: -3 }
-
 }

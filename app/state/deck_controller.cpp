@@ -103,7 +103,7 @@ QCoro::Task<void> DeckController::fill()
             _setError(failureText(failure), userFailureText(failure, FailureShownOn::deck));
             break;
         }
-        if (mode == DeckMode::newest) {
+        if (mode == DeckMode::Newest) {
             ++_page;
             if (!_total) _total = batch.total;
             if (!batch.hasMore) _exhausted = true;
@@ -117,7 +117,7 @@ QCoro::Task<void> DeckController::fill()
             }
         }
         notify();
-        if (mode == DeckMode::random) {
+        if (mode == DeckMode::Random) {
             fruitless = added ? 0 : fruitless + 1;
             if (fruitless >= fruitlessBatchLimit)
                 break; // the service keeps answering with cards already queued
@@ -133,7 +133,7 @@ QCoro::Task<DeckController::Batch> DeckController::_fetch(Mode mode)
     QPointer<DeckController> self(this);
     QPointer<QuibApi> api(_api);
     if (!api) throw NetworkFailure(QStringLiteral("no service client"));
-    if (mode == DeckMode::newest) {
+    if (mode == DeckMode::Newest) {
         const ItemPage page = co_await api->list(_page, newestPageSize);
         co_return Batch{page.items, page.hasMore, page.total};
     }
@@ -195,7 +195,7 @@ QCoro::Task<void> DeckController::retry()
 
 void DeckController::setMode(DeckMode mode)
 {
-    if (mode == _mode || (mode != Mode::random && mode != Mode::newest)) return;
+    if (mode == _mode || (mode != Mode::Random && mode != Mode::Newest)) return;
     _mode = mode;
     ++_modeRun;
     _cards.clear();

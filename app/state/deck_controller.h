@@ -31,8 +31,8 @@ class DeckController : public Observable {
     Q_PROPERTY(QString error READ errorMessage NOTIFY errorChanged)
 
 public:
-    // The deck's order. QML names the capitalised enumerators; C++ the lower-case ones.
-    enum class Mode { Random = 0, Newest = 1, random = Random, newest = Newest };
+    // The deck's order.
+    enum class Mode { Random = 0, Newest = 1 };
     Q_ENUM(Mode)
 
     static constexpr int queueTarget = 4;
@@ -103,7 +103,7 @@ private:
     };
     // What the screens were last told.
     struct Announced {
-        Mode mode = Mode::random;
+        Mode mode = Mode::Random;
         std::optional<qint64> current;
         std::optional<qint64> second;
         bool hasCurrent = false;
@@ -123,7 +123,7 @@ private:
 
     QuibApi* _api;
     QPointer<StashStore> _stash;
-    Mode _mode = Mode::random;
+    Mode _mode = Mode::Random;
     QList<Item> _cards;
     QList<qint64> _recentIds;
     int _page = 1;

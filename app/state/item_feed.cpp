@@ -6,13 +6,19 @@
 ItemFeed::ItemFeed(QObject* parent) : Observable(parent)
 {
     connect(&_model, &ItemListModel::countChanged, this, [this] {
-        if (!isReleased()) emit feedCountChanged();
+        if (!isReleased()) emit countChanged();
     });
-    _model.setPaging([this] { return feedHasMore(); }, [this] { requestMore(); });
+    // Qt's views (and the model checker) page the model themselves.
+    _model.setPaging([this] { return hasMore(); }, [this] { loadMoreLater(); });
 }
 
-void ItemFeed::requestMore()
+void ItemFeed::loadMoreLater()
 {
     // Not waited for: a failure is recorded by the feed itself.
-    Async::detach(feedLoadMore(), lcState, "loading more of a feed");
+    Async::detach(loadMore(), lcState, "loading more of a feed");
+}
+
+void ItemFeed::loadMoreNear(int row)
+{
+    if (row >= count() - rowsAhead && hasMore()) loadMoreLater();
 }

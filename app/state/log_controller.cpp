@@ -14,7 +14,7 @@ LogController::LogController(QuibApi* api, QObject* parent) : ItemFeed(parent), 
 void LogController::announceProperties()
 {
     announce(_announced.isEmpty, isEmpty(), &LogController::isEmptyChanged);
-    announce(_announced.hasMore, _hasMore, &LogController::feedHasMoreChanged);
+    announce(_announced.hasMore, _hasMore, &LogController::hasMoreChanged);
     announce(_announced.loading, _loading, &LogController::loadingChanged);
     announce(_announced.hasError, hasError(), &LogController::hasErrorChanged);
     announce(_announced.hasTotal, hasTotal(), &LogController::hasTotalChanged);
@@ -84,17 +84,7 @@ QCoro::Task<void> LogController::refresh()
     co_await loadMore();
 }
 
-void LogController::loadMoreLater()
-{
-    Async::detach(loadMore(), lcState, "loading a log page");
-}
-
 void LogController::refreshLater()
 {
     Async::detach(refresh(), lcState, "refreshing the log");
-}
-
-QCoro::Task<void> LogController::feedLoadMore()
-{
-    return loadMore();
 }

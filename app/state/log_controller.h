@@ -13,7 +13,6 @@ class LogController : public ItemFeed {
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application root")
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
-    Q_PROPERTY(bool hasMore READ hasMore NOTIFY feedHasMoreChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
     Q_PROPERTY(QString error READ errorMessage NOTIFY hasErrorChanged)
@@ -25,15 +24,13 @@ public:
 
     explicit LogController(QuibApi* api, QObject* parent = nullptr);
 
-    QCoro::Task<void> loadMore();
+    bool hasMore() const override { return _hasMore; }
+    QCoro::Task<void> loadMore() override;
     QCoro::Task<void> refresh();
-    // QML entry points: start without waiting; failures stay in `error`.
-    Q_INVOKABLE void loadMoreLater();
+    // For QML: starts refresh() without waiting; a failure stays in `error`.
     Q_INVOKABLE void refreshLater();
 
-    QList<Item> items() const { return feedItems(); }
     bool isEmpty() const { return _model.count() == 0; }
-    bool hasMore() const { return _hasMore; }
     bool loading() const { return _loading; }
     std::optional<QString> error() const { return _error; }
     bool hasError() const { return _error.has_value(); }
@@ -42,9 +39,6 @@ public:
     std::optional<qint64> total() const { return _total; }
     bool hasTotal() const { return _total.has_value(); }
     qint64 totalOrZero() const { return _total.value_or(0); }
-
-    bool feedHasMore() const override { return _hasMore; }
-    QCoro::Task<void> feedLoadMore() override;
 
 signals:
     void isEmptyChanged();

@@ -11,6 +11,7 @@
 #include <QCoroFuture>
 #include <QImage>
 #include <QImageReader>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
@@ -62,7 +63,7 @@ void PushState::setUrl(const QString& url)
     emit urlChanged();
 }
 
-QCoro::Task<void> PushState::_submitUrl()
+QCoro::Task<void> PushState::submitUrlTask()
 {
     const QString text = _url.trimmed();
     if (text.isEmpty()) co_return;
@@ -84,7 +85,7 @@ QCoro::Task<void> PushState::_pushUrl(QString url)
     if (self->_pushed || self->_pushedWithoutItem) self->setUrl(QString());
 }
 
-QCoro::Task<void> PushState::_pickAndUpload()
+QCoro::Task<void> PushState::pickAndUploadTask()
 {
     QPointer<PushState> self(this);
     QPointer<FileSelector> selector = Platform::fileSelector();
@@ -100,7 +101,7 @@ QCoro::Task<void> PushState::_pickAndUpload()
         co_return;
     }
     if (!self || !path || path->isEmpty()) co_return;
-    co_await self->_uploadPath(*path);
+    co_await self->uploadPathTask(*path);
 }
 
 namespace {
@@ -121,7 +122,7 @@ QCoro::Task<PushFile> settled(QCoro::Task<PushFile> work)
 }
 } // namespace
 
-QCoro::Task<void> PushState::_uploadPath(QString path)
+QCoro::Task<void> PushState::uploadPathTask(QString path)
 {
     QPointer<PushState> self(this);
     PushFile file = co_await settled(readPushFile(path, maxUploadBytes));
@@ -174,6 +175,14 @@ void PushState::_setOffer(Offer offer, QByteArray bytes, QString address)
     emit offerChanged();
 }
 
+QVariantList PushState::pasteKeys()
+{
+    QVariantList keys;
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Paste))
+        keys.append(key.toString(QKeySequence::PortableText));
+    return keys;
+}
+
 QUrl PushState::offeredPicture() const
 {
     if (_offer != Offer::Picture) return QUrl();
@@ -187,7 +196,7 @@ void PushState::cancelOffer()
     _setOffer(Offer::None, QByteArray(), QString());
 }
 
-QCoro::Task<void> PushState::_confirmOffer()
+QCoro::Task<void> PushState::confirmOfferTask()
 {
     const Offer offer = _offer;
     QByteArray bytes = std::move(_offeredBytes);
@@ -207,7 +216,7 @@ QCoro::Task<void> PushState::_confirmOffer()
 
 QCoro::QmlTask PushState::confirmOffer()
 {
-    return _confirmOffer();
+    return confirmOfferTask();
 }
 
 QCoro::Task<void> PushState::_uploadRead(PushFile file)
@@ -261,25 +270,25 @@ QCoro::Task<void> PushState::_run(Action action)
 
 QCoro::QmlTask PushState::submitUrl()
 {
-    return _submitUrl();
+    return submitUrlTask();
 }
 
 QCoro::QmlTask PushState::pickAndUpload()
 {
-    return _pickAndUpload();
+    return pickAndUploadTask();
 }
 
 QCoro::QmlTask PushState::dropUrl(const QUrl& url)
 {
-    return _dropUrl(url);
+    return dropUrlTask(url);
 }
 
 QCoro::QmlTask PushState::pasteClipboard()
 {
-    return _pasteClipboard();
+    return pasteClipboardTask();
 }
 
-QCoro::Task<void> PushState::_dropUrl(QUrl url)
+QCoro::Task<void> PushState::dropUrlTask(QUrl url)
 {
     if (url.isLocalFile()) {
         co_await _offerPath(url.toLocalFile());
@@ -295,7 +304,7 @@ namespace {
 constexpr const char* pastedImageFormats[] = {"image/gif", "image/webp", "image/png", "image/jpeg"};
 } // namespace
 
-QCoro::Task<void> PushState::_pasteClipboard()
+QCoro::Task<void> PushState::pasteClipboardTask()
 {
     QPointer<ClipboardService> clipboard = Platform::clipboard();
     const QMimeData* data = clipboard ? clipboard->contents() : nullptr;

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -30,6 +31,9 @@ class PushState : public QObject {
     Q_PROPERTY(Offer offer READ offer NOTIFY offerChanged)
     Q_PROPERTY(QString offeredAddress READ offeredAddress NOTIFY offerChanged)
     Q_PROPERTY(QUrl offeredPicture READ offeredPicture NOTIFY offerChanged)
+    // The desktop's paste keys, for the tab's paste shortcut. (QML's own StandardKey
+    // is a value type that the linter of Qt 6.4 cannot resolve.)
+    Q_PROPERTY(QVariantList pasteKeys READ pasteKeys CONSTANT)
 
 public:
     // What a paste or a drop handed over and waits for the user's yes: nothing is
@@ -63,27 +67,27 @@ public:
     }
     // The offered picture as a data: address, for the confirmation to show it.
     QUrl offeredPicture() const;
+    static QVariantList pasteKeys();
 
     // None of these coroutines throws: every outcome ends as state and a message.
     // Pushes the address in the field, trimmed; an empty field sends nothing.
-    QCoro::Task<void> _submitUrl();
+    QCoro::Task<void> submitUrlTask();
     // Lets the user pick an image file and uploads it.
-    QCoro::Task<void> _pickAndUpload();
+    QCoro::Task<void> pickAndUploadTask();
     // Uploads a file the user picked.
-    QCoro::Task<void> _uploadPath(QString path);
+    QCoro::Task<void> uploadPathTask(QString path);
     // A dropped link: a local file is offered as a picture, a web address as a URL.
-    QCoro::Task<void> _dropUrl(QUrl url);
+    QCoro::Task<void> dropUrlTask(QUrl url);
     // Ctrl+V: an image or an image file on the clipboard is offered as a picture;
     // text that looks like a web address is offered as an address.
-    QCoro::Task<void> _pasteClipboard();
+    QCoro::Task<void> pasteClipboardTask();
     // The user said yes to the offer: a picture is uploaded, an address fills the
     // field and is pushed. Without an offer nothing happens.
-    QCoro::Task<void> _confirmOffer();
+    QCoro::Task<void> confirmOfferTask();
     // The user said no: the offer is forgotten and nothing is sent.
     Q_INVOKABLE void cancelOffer();
-    // Runs one push with the service client in `api`.
-    QCoro::Task<void> _run(Action action);
 
+    // The same for QML; each resolves when its task is over.
     Q_INVOKABLE QCoro::QmlTask submitUrl();
     Q_INVOKABLE QCoro::QmlTask pickAndUpload();
     Q_INVOKABLE QCoro::QmlTask dropUrl(const QUrl& url);
@@ -106,6 +110,8 @@ signals:
     void focusReleased();
 
 private:
+    // Runs one push with the service client in `api`.
+    QCoro::Task<void> _run(Action action);
     QCoro::Task<void> _pushUrl(QString url);
     QCoro::Task<void> _uploadRead(PushFile file);
     QCoro::Task<void> _offerPath(QString path);

@@ -38,10 +38,9 @@ QCoro::Task<void> StashStore::load()
     QList<StashEntry> entries;
     _unreadable.reset();
     if (text->size() > maxStoredChars) {
-        qCWarning(lcState).noquote()
-            << "the stored stash is too long to read (" << text->size()
-            << "characters); it shows empty and is kept aside as" << unreadableKey
-            << "at the next change";
+        qCWarning(lcState).noquote() << "the stored stash is too long to read (" << text->size()
+                                     << "characters); it shows empty and is kept aside as"
+                                     << unreadableKey << "at the next change";
         _unreadable = *text;
     } else {
         try {
@@ -145,7 +144,7 @@ QCoro::QmlTask StashStore::clearTask()
     return Async::toQml(clear(), lcState, "writing the stash");
 }
 
-QCoro::Task<void> StashStore::feedLoadMore()
+QCoro::Task<void> StashStore::loadMore()
 {
     co_return;
 }

@@ -14,7 +14,6 @@ class StashStore : public ItemFeed {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application root")
-    Q_PROPERTY(int count READ count NOTIFY feedCountChanged)
 
 public:
     static constexpr int capacity = 100;
@@ -39,7 +38,6 @@ public:
     bool contains(const Item& item) const;
     Q_INVOKABLE bool containsItem(const Item& item) const { return contains(item); }
     const QList<StashEntry>& entries() const { return _model.rows(); }
-    int count() const { return _model.count(); }
     Q_INVOKABLE StashEntry entryAt(int index) const;
 
     // The encoded text of the current entries, exactly as stored.
@@ -53,8 +51,9 @@ public:
     Q_INVOKABLE QCoro::QmlTask addTask(const Item& item);
     Q_INVOKABLE QCoro::QmlTask clearTask();
 
-    bool feedHasMore() const override { return false; }
-    QCoro::Task<void> feedLoadMore() override;
+    // The stash is whole from the start: it has no next page.
+    bool hasMore() const override { return false; }
+    QCoro::Task<void> loadMore() override;
 
 private:
     void _replace(QList<StashEntry> entries);

@@ -28,7 +28,7 @@ T.Dialog {
     ItemActions {
         id: actions
         stash: AppScope.stash
-        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+        onMessage: (text, error) => AppScope.navigator.showMessage(text, error)
     }
 
     readonly property var rows: [

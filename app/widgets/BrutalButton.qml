@@ -1,9 +1,10 @@
 import QtQuick
 import Quib
 
-// The large push button. `action` is a function; null disables the button
-// (drawn at 40% and deaf to taps). No pressed look: a tap only runs the action.
-Rectangle {
+// The large push button. `action` is a function; null makes the button unavailable
+// (drawn at 40%, deaf to taps, skipped by Tab). No pressed look: a tap only runs the
+// action.
+Pressable {
     id: button
     property string label
     property var action: null
@@ -17,46 +18,35 @@ Rectangle {
 
     implicitHeight: 52
     implicitWidth: content.implicitWidth + 32
-    radius: 4
-    border.width: 2
-    border.color: ink
-    color: primary ? Theme.accent : Theme.black
     opacity: active ? 1 : 0.4
     clip: true
-    // Without an action the button is disabled: skipped by Tab, read as disabled.
-    enabled: active
-    activeFocusOnTab: true
-
-    Accessible.role: Accessible.Button
+    available: active
+    focusColor: primary ? Theme.black : Theme.accent
     Accessible.name: label
-    // Qt 6.4 does not pass `enabled` on to screen readers; the description does.
-    Accessible.description: active ? "" : "Unavailable"
-    Accessible.onPressAction: if (button.active) button._run()
-
     // Called through a local: the linter cannot tell a var property holds a function.
-    function _run() {
+    onActivated: {
         const run = button.action
         if (typeof run === "function")
             run()
     }
 
-    Keys.onPressed: (event) => {
-        if (Keyboard.activates(event) && button.active) {
-            event.accepted = true
-            button._run()
-        }
+    Rectangle {
+        objectName: "background"
+        anchors.fill: parent
+        radius: 4
+        border.width: 2
+        border.color: button.ink
+        color: button.primary ? Theme.accent : Theme.black
     }
     // Pointing brightens the outline; there is no pressed look.
-    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
     Rectangle {
         anchors.fill: parent
-        radius: parent.radius
+        radius: 4
         color: "transparent"
         border.width: 2
         border.color: button.primary ? Theme.white : Theme.accent
-        visible: hover.hovered
+        visible: button.hovered
     }
-    FocusRing { color: "transparent"; border.color: button.primary ? Theme.black : Theme.accent }
 
     Row {
         id: content
@@ -87,10 +77,5 @@ Rectangle {
             size: 0.8 * button.fontSize
             color: button.contentColor
         }
-    }
-
-    TapHandler {
-        enabled: button.active
-        onTapped: button._run()
     }
 }

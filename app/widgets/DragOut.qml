@@ -16,7 +16,7 @@ DragHandler {
 
     readonly property ItemActions actions: ItemActions {
         stash: AppScope.stash
-        onMessage: (text, error) => AppScope.navigator.notify(text, error)
+        onMessage: (text, error) => AppScope.navigator.showMessage(text, error)
     }
 
     // The threshold is left at its default, the platform's drag distance.

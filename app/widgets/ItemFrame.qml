@@ -4,13 +4,13 @@ import Quib
 // An item's picture in a black card with a 2-px border, above a one-line caption
 // bar naming the item. Full layout fills the height it is given; compact follows
 // the picture's height (square until the picture is known).
-// fit: "contain" or "cover"; footer and stamp are Components (optional).
+// fit: ItemImage.Contain or ItemImage.Cover; footer and stamp are Components (optional).
 Rectangle {
     id: frame
     property var item
     property color borderColor: Theme.white
     property Component footer: null
-    property string fit: "contain"
+    property int fit: ItemImage.Contain
     property Component stamp: null
     property bool compact: false
     readonly property alias image: picture
@@ -52,10 +52,12 @@ Rectangle {
             anchors.fill: parent
             visible: picture.status === ItemImage.Failed
         }
-        Loader {
+        ComponentSlot {
             objectName: "stamp"
             x: 12
             y: 12
+            width: implicitWidth
+            height: implicitHeight
             active: !frame.compact && frame.stamp !== null
             sourceComponent: frame.stamp
             rotation: -0.21 * 180 / Math.PI
@@ -70,16 +72,18 @@ Rectangle {
         width: frame.width - 2 * frame._border
         // Nothing inside reaches past the frame, not even a host name wider than a tile.
         clip: true
-        height: 2 + 8 + (footerLoader.active ? footerLoader.height : captionRow.height) + 8
+        height: 2 + 8 + (footerSlot.item ? footerSlot.height : captionRow.height) + 8
 
         Rectangle { width: parent.width; height: 2; color: frame.borderColor }
 
-        Loader {
-            id: footerLoader
+        ComponentSlot {
+            id: footerSlot
             objectName: "footer"
             x: 12
             y: 2 + 8
             width: parent.width - 24
+            height: implicitHeight
+            fillWidth: true
             active: frame.footer !== null
             sourceComponent: frame.footer
         }
@@ -90,7 +94,7 @@ Rectangle {
             y: 2 + 8
             width: parent.width - 24
             height: 1.4 * 12
-            visible: !footerLoader.active
+            visible: !footerSlot.item
             Text {
                 objectName: "captionLeft"
                 // Frames that act are named as a whole; the caption is not read apart.

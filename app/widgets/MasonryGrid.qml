@@ -6,8 +6,10 @@ import Quib
 // the cells within about half a screen above and below the viewport exist. A cell that
 // scrolls away is destroyed, which stops its picture and frees its pixels.
 //
-//   model: an ItemListModel (roles `item` and `copiedAt`); when less than
-//          fetchDistance px are left to scroll, the grid asks it for more rows
+//   model: an ItemListModel (roles `item` and `copiedAt`)
+//   nearEnd(): less than fetchDistance px are left to scroll; the owner may load more
+//              rows (the grid asks again after every scroll, so the owner need not
+//              remember that it was asked)
 //   delegate: required properties index, item, copiedAt, cellWidth; its implicitHeight
 //             is the cell's height
 //   tail: an optional cell after the last row, tailHeight high
@@ -15,6 +17,7 @@ Flickable {
     id: grid
 
     property ItemListModel model: null
+    signal nearEnd()
     property real fetchDistance: 800
     property Component delegate: null
     property Component tail: null
@@ -125,7 +128,7 @@ Flickable {
         onCellWidthChanged: grid._remeasure()
     }
 
-    onContentYChanged: { _sync(); _fetchIfNearEnd() }
+    onContentYChanged: { _sync(); _askIfNearEnd() }
 
     // Qt.callLater through a local: the linter takes it for a plain property.
     function _later(work) {
@@ -133,17 +136,16 @@ Flickable {
         later(work)
     }
 
-    function _fetchIfNearEnd() {
+    function _askIfNearEnd() {
         if (!visible || !model)
             return
         const largest = Math.max(0, contentHeight - height)
         if (largest - contentY < fetchDistance)
-            grid._later(grid._fetch)
+            grid._later(grid._askForMore)
     }
-    // The model turns the call away while a page is loading or after the last one.
-    function _fetch() {
+    function _askForMore() {
         if (grid.model)
-            grid.model.fetchNext()
+            grid.nearEnd()
     }
     onHeightChanged: _scheduleSync()
     onDelegateChanged: { _dropAll(); _scheduleSync() }

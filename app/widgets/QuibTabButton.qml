@@ -3,12 +3,13 @@ import Quib
 
 // One label of the tab bar: display(24), accent when selected, else grey.
 // A tap anywhere on it runs `action`, also when it is already selected.
-Item {
+Pressable {
     id: tab
     property string label
     property bool selected: false
     property var action: null
     implicitHeight: 48
+    focusInset: 2
 
     // A page tab that says whether it is the chosen one. Orca 43 does not voice a
     // page tab's selected state, but reads its description when the tab gets the
@@ -21,24 +22,13 @@ Item {
     Accessible.selected: selected
     Accessible.checkable: true
     Accessible.checked: selected
-    Accessible.onPressAction: tab._run()
 
     // Called through a local: the linter cannot tell a var property holds a function.
-    function _run() {
+    onActivated: {
         const run = tab.action
         if (typeof run === "function")
             run()
     }
-
-    activeFocusOnTab: true
-    Keys.onPressed: (event) => {
-        if (Keyboard.activates(event) && typeof tab.action === "function") {
-            event.accepted = true
-            tab.action()
-        }
-    }
-    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-    FocusRing { inset: 2 }
 
     DisplayText {
         objectName: "label"
@@ -47,9 +37,6 @@ Item {
         anchors.centerIn: parent
         size: 24
         text: tab.label
-        color: tab.selected ? Theme.accent : hover.hovered ? Theme.white : Theme.muted
-    }
-    TapHandler {
-        onTapped: tab._run()
+        color: tab.selected ? Theme.accent : tab.hovered ? Theme.white : Theme.muted
     }
 }

@@ -3,7 +3,7 @@ import Quib
 
 // One row of the action sheet: 52 high, the label on the left, an optional hint at the
 // right end and a 1-px rule under it; the whole row is the tap target.
-Item {
+Pressable {
     id: row
     property string label
     property string hint
@@ -11,21 +11,10 @@ Item {
     signal tapped()
 
     implicitHeight: 52
-
-    Accessible.role: Accessible.Button
+    focusInset: -2
     // The hint is part of what the row says; its words are not read again on their own.
     Accessible.name: hint ? label + ", " + hint : label
-    Accessible.onPressAction: row.tapped()
-
-    activeFocusOnTab: true
-    Keys.onPressed: (event) => {
-        if (Keyboard.activates(event)) {
-            event.accepted = true
-            row.tapped()
-        }
-    }
-    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-    FocusRing { inset: -2 }
+    onActivated: row.tapped()
 
     DisplayText {
         objectName: "rowLabel"
@@ -48,13 +37,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: hover.hovered ? Theme.white : Theme.divider
-    }
-    // The press is the row's alone (an exclusive grab): a tap handler that only
-    // watches lets the press on to the handlers of the screen beneath the sheet, so
-    // the tile or the picture there would act on the same click.
-    TapHandler {
-        gesturePolicy: TapHandler.ReleaseWithinBounds
-        onTapped: row.tapped()
+        color: row.hovered ? Theme.white : Theme.divider
     }
 }

@@ -193,9 +193,11 @@ Item {
         antialiasing: true
     }
 
-    Loader {
+    ComponentSlot {
         id: nextLayer
         anchors.fill: parent
+        fillWidth: true
+        fillHeight: true
         enabled: false
         sourceComponent: deck.nextCard
     }
@@ -217,8 +219,10 @@ Item {
                 y: deck._offsetY
             }
         ]
-        Loader {
+        ComponentSlot {
             anchors.fill: parent
+            fillWidth: true
+            fillHeight: true
             sourceComponent: deck.topCard
         }
     }

@@ -50,7 +50,7 @@ void ItemImage::setSource(const QUrl& source)
     if (isComponentComplete()) _restart();
 }
 
-void ItemImage::setFit(const QString& fit)
+void ItemImage::setFit(Fit fit)
 {
     if (fit == _fit) return;
     _fit = fit;
@@ -215,7 +215,7 @@ QSize ItemImage::_targetPixels() const
     if (box.width() <= 0 || box.height() <= 0) return {};
     const qreal sx = box.width() / source.width();
     const qreal sy = box.height() / source.height();
-    const bool cover = !_compact && _fit == QLatin1String("cover");
+    const bool cover = !_compact && _fit == Fit::Cover;
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     // Never decode above the picture's own size; the texture is scaled up instead.
     const qreal scale = std::min(1.0, (cover ? std::max(sx, sy) : std::min(sx, sy)) * dpr);
@@ -248,7 +248,7 @@ QSGNode* ItemImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (!_compact) {
         const qreal sx = box.width() / pixels.width();
         const qreal sy = box.height() / pixels.height();
-        if (_fit == QLatin1String("cover")) {
+        if (_fit == Fit::Cover) {
             const qreal scale = std::max(sx, sy);
             const QSizeF shown(box.width() / scale, box.height() / scale);
             source = QRectF(QPointF((pixels.width() - shown.width()) / 2,

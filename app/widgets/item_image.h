@@ -19,7 +19,7 @@ class DecodedPicture;
 // visible, on screen and in a shown window, and lets go of a download nobody
 // can see.
 //
-// fit: "contain" shows the whole picture inside the item, "cover" fills the item
+// fit: Contain shows the whole picture inside the item, Cover fills the item
 // and crops the overflow. compact: the picture spans the width and the implicit
 // height follows its aspect ratio; before the picture is known (and after a
 // failure) the implicit height equals the width, a square.
@@ -29,7 +29,7 @@ class ItemImage : public QQuickItem {
     // An Item, or nothing (undefined/null) while the caller has none yet.
     Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue NOTIFY itemChanged)
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
-    Q_PROPERTY(QString fit READ fit WRITE setFit NOTIFY fitChanged)
+    Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(qreal aspectRatio READ aspectRatio NOTIFY aspectRatioChanged)
@@ -45,6 +45,8 @@ class ItemImage : public QQuickItem {
 public:
     enum Status { Loading, Ready, Failed };
     Q_ENUM(Status)
+    enum class Fit { Contain, Cover };
+    Q_ENUM(Fit)
 
     static constexpr qint64 MaxPictureBytes = PictureFetch::Limits{}.maxBytes;
 
@@ -57,8 +59,8 @@ public:
     void setItemValue(const QVariant& value);
     QUrl source() const { return _source; }
     void setSource(const QUrl& source);
-    QString fit() const { return _fit; }
-    void setFit(const QString& fit);
+    Fit fit() const { return _fit; }
+    void setFit(Fit fit);
     bool compact() const { return _compact; }
     void setCompact(bool compact);
 
@@ -113,7 +115,7 @@ private:
 
     Item _item;
     QUrl _source;
-    QString _fit = QStringLiteral("contain");
+    Fit _fit = Fit::Contain;
     bool _compact = false;
     Status _status = Loading;
     qreal _aspectRatio = 0;

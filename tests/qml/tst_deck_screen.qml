@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Quib
+import QuibTest
 
 TestCase {
     id: testCase
@@ -15,7 +16,7 @@ TestCase {
         DeckScreen {
             width: 420
             height: 694
-            deck: testDeck.deck
+            deck: TestEnv.deck.deck
         }
     }
 
@@ -29,7 +30,7 @@ TestCase {
     function init() {
         AppScope.stash.clearTask()
         tryCompare(AppScope.stash, "count", 0)
-        testDeck.reset()
+        TestEnv.deck.reset()
         screen = createTemporaryObject(screenComponent, testCase)
         verify(screen)
     }
@@ -47,7 +48,7 @@ TestCase {
     }
 
     function waitForCurrent(id) {
-        tryVerify(() => testDeck.deck.hasCurrent && testDeck.deck.current.idText === id, 3000,
+        tryVerify(() => TestEnv.deck.deck.hasCurrent && TestEnv.deck.deck.current.idText === id, 3000,
                   "current card " + id)
     }
 
@@ -65,9 +66,9 @@ TestCase {
     }
 
     function test_swipeOutcome(data) {
-        testDeck.showItems([101, 102, 103])
+        TestEnv.deck.showItems([101, 102, 103])
         waitForCurrent("103")
-        const haptics = testHaptics.count
+        const haptics = TestEnv.hapticCount
         const stashCount = AppScope.stash.count
         const deck = swipeDeck()
         verify(deck)
@@ -86,16 +87,16 @@ TestCase {
             mouseClick(child(data.how))
         }
         // Nothing happens before the card has flown off.
-        compare(testDeck.deck.current.idText, "103")
+        compare(TestEnv.deck.deck.current.idText, "103")
         waitForCurrent("102")
-        compare(testDeck.deck.cardCount, 2)
+        compare(TestEnv.deck.deck.cardCount, 2)
         if (data.stashed) {
-            compare(testHaptics.count, haptics + 1)
+            compare(TestEnv.hapticCount, haptics + 1)
             compare(stashedFirst(), "103")
         } else {
-            compare(testHaptics.count, haptics)
+            compare(TestEnv.hapticCount, haptics)
             compare(AppScope.stash.count, stashCount)
-            verify(!AppScope.stash.containsItem(testDeck.item(103)))
+            verify(!AppScope.stash.containsItem(TestEnv.deck.item(103)))
         }
         // The next card is on top, at rest, asking again.
         tryVerify(() => swipeDeck() && swipeDeck() !== deck)
@@ -105,7 +106,7 @@ TestCase {
     }
 
     function test_dragShowsTheStampForWhereTheCardWouldGo() {
-        testDeck.showItems([201])
+        TestEnv.deck.showItems([201])
         waitForCurrent("201")
         const deck = swipeDeck()
         const x = deck.width / 2
@@ -118,7 +119,7 @@ TestCase {
         mouseRelease(deck, x - 22, 100, Qt.LeftButton, Qt.NoModifier, 200)
         compare(screen._dragProgress, -0.2)
         tryCompare(screen, "_dragProgress", 0)
-        compare(testDeck.deck.current.idText, "201")
+        compare(TestEnv.deck.deck.current.idText, "201")
     }
 
     function test_stampFollowsProgress_data() {
@@ -135,7 +136,7 @@ TestCase {
 
     function test_stampFollowsProgress(data) {
         const card = createTemporaryObject(topCardComponent, testCase,
-                                           { item: testDeck.item(7), progress: data.p })
+                                           { item: TestEnv.deck.item(7), progress: data.p })
         tryVerify(() => findChild(card, "deckStamp"))
         const stamp = findChild(card, "deckStamp")
         compare(stamp.text, data.text)
@@ -145,7 +146,7 @@ TestCase {
     }
 
     function test_buttonsNeedACard() {
-        compare(testDeck.deck.hasCurrent, false)
+        compare(TestEnv.deck.deck.hasCurrent, false)
         const nope = child("nopeButton")
         const quib = child("quibButton")
         compare(nope.action, null)
@@ -156,69 +157,69 @@ TestCase {
         mouseClick(quib)
         keyClick(Qt.Key_Right)
         wait(300)
-        compare(testDeck.randomCalls, 0)
+        compare(TestEnv.deck.randomCalls, 0)
 
-        testDeck.showItems([301])
+        TestEnv.deck.showItems([301])
         waitForCurrent("301")
         verify(typeof nope.action === "function")
         compare(quib.opacity, 1)
     }
 
     function test_lastCardRightLeavesTheSpinnerUntilMoreCome() {
-        testDeck.showItems([401])
+        TestEnv.deck.showItems([401])
         waitForCurrent("401")
-        testDeck.setHold(true)
+        TestEnv.deck.setHold(true)
         mouseClick(child("quibButton"))
-        tryCompare(testDeck.deck, "hasCurrent", false, 3000)
+        tryCompare(TestEnv.deck.deck, "hasCurrent", false, 3000)
         compare(stashedFirst(), "401")
         compare(positionLine(), "—")
         verify(child("deckSpinner").visible)
         verify(!child("deckFailure").visible)
         compare(child("quibButton").action, null)
-        testDeck.supplyRandom([402, 403, 404, 405])
-        testDeck.releaseAll()
-        tryVerify(() => testDeck.heldCount > 0 || testDeck.deck.hasCurrent, 3000)
-        testDeck.setHold(false)
-        testDeck.releaseAll()
+        TestEnv.deck.supplyRandom([402, 403, 404, 405])
+        TestEnv.deck.releaseAll()
+        tryVerify(() => TestEnv.deck.heldCount > 0 || TestEnv.deck.deck.hasCurrent, 3000)
+        TestEnv.deck.setHold(false)
+        TestEnv.deck.releaseAll()
         waitForCurrent("402")
         verify(typeof child("quibButton").action === "function")
     }
 
     function test_positionLine() {
         compare(positionLine(), "—")
-        testDeck.showItems([501])
+        TestEnv.deck.showItems([501])
         waitForCurrent("501")
         compare(positionLine(), "#501")
-        testDeck.setTotal(5678)
-        testDeck.start()
-        tryCompare(testDeck.deck, "hasTotal", true, 3000)
+        TestEnv.deck.setTotal(5678)
+        TestEnv.deck.start()
+        tryCompare(TestEnv.deck.deck, "hasTotal", true, 3000)
         compare(positionLine(), "501 / 5678")
     }
 
     function test_orderBlock() {
-        testDeck.showItems([601])
+        TestEnv.deck.showItems([601])
         waitForCurrent("601")
         const line = child("orderLine")
         const block = child("orderBlock")
         compare(line.text, "RANDOM ▾")
         compare(block.Accessible.name, "Order: RANDOM. Tap to switch.")
-        testDeck.setHold(true)
+        TestEnv.deck.setHold(true)
         mouseClick(block)
-        compare(testDeck.deck.mode, 1)
+        compare(TestEnv.deck.deck.mode, 1)
         compare(line.text, "NEWEST ▾")
         compare(block.Accessible.name, "Order: NEWEST. Tap to switch.")
         // The deck starts over in the new order: spinner until its first card.
         compare(positionLine(), "—")
         verify(child("deckSpinner").visible)
         mouseClick(block)
-        compare(testDeck.deck.mode, 0)
+        compare(TestEnv.deck.deck.mode, 0)
         compare(line.text, "RANDOM ▾")
     }
 
     // The keyboard focus on the order block shows its ring and moves nothing: the
     // ring and the tip sit over the block, not in the column of its lines.
     function test_focusedOrderBlockKeepsTheHeader() {
-        testDeck.showItems([611])
+        TestEnv.deck.showItems([611])
         waitForCurrent("611")
         const block = child("orderBlock")
         const lines = [child("positionLine"), child("orderLine")]
@@ -238,7 +239,7 @@ TestCase {
             const name = screen._shownCard.Accessible.name
             return (name === head || name.startsWith(head + ", ")) && !name.endsWith(", ")
         }
-        testDeck.showItems([121, 122, 123])
+        TestEnv.deck.showItems([121, 122, 123])
         waitForCurrent("123")
         keyClick(Qt.Key_Right)
         waitForCurrent("122")
@@ -266,9 +267,9 @@ TestCase {
     }
 
     function test_failureText(data) {
-        testDeck.failRandom(data.text)
-        testDeck.start()
-        tryCompare(testDeck.deck, "hasError", true, 3000)
+        TestEnv.deck.failRandom(data.text)
+        TestEnv.deck.start()
+        tryCompare(TestEnv.deck.deck, "hasError", true, 3000)
         const failure = child("deckFailure")
         tryVerify(() => failure.visible)
         verify(!child("deckSpinner").visible)
@@ -278,28 +279,28 @@ TestCase {
     }
 
     function test_retryGoesBackToTheSpinner() {
-        testDeck.failRandom("Bad reply: no items")
-        testDeck.start()
+        TestEnv.deck.failRandom("Bad reply: no items")
+        TestEnv.deck.start()
         tryVerify(() => child("deckFailure").visible, 3000)
         const retry = child("retryButton")
         compare(retry.opacity, 1)
-        testDeck.setHold(true)
+        TestEnv.deck.setHold(true)
         mouseClick(retry)
-        tryVerify(() => !testDeck.deck.hasError, 3000)
+        tryVerify(() => !TestEnv.deck.deck.hasError, 3000)
         verify(child("deckSpinner").visible)
         verify(!child("deckFailure").visible)
-        testDeck.supplyRandom([701, 702, 703, 704])
-        testDeck.setHold(false)
-        testDeck.releaseAll()
+        TestEnv.deck.supplyRandom([701, 702, 703, 704])
+        TestEnv.deck.setHold(false)
+        TestEnv.deck.releaseAll()
         waitForCurrent("701")
     }
 
     function test_failureWithCardsLeftIsNotShown() {
-        testDeck.showItems([801, 802])
+        TestEnv.deck.showItems([801, 802])
         waitForCurrent("802")
         mouseClick(child("nopeButton"))
         waitForCurrent("801")
-        tryCompare(testDeck.deck, "hasError", true, 3000)
+        tryCompare(TestEnv.deck.deck, "hasError", true, 3000)
         verify(swipeDeck())
         compare(findChild(screen, "deckFailure"), null)
     }
@@ -307,21 +308,21 @@ TestCase {
     // A link puts another item on top while a card is flying: the flying card is
     // neither stashed nor skipped, and shows again under the new top card.
     function test_itemShownDuringAFling() {
-        testDeck.showItems([901, 902])
+        TestEnv.deck.showItems([901, 902])
         waitForCurrent("902")
-        const haptics = testHaptics.count
+        const haptics = TestEnv.hapticCount
         const stashCount = AppScope.stash.count
         mouseClick(child("quibButton"))
         compare(screen._dragProgress, 1)
-        testDeck.showItems([999])
+        TestEnv.deck.showItems([999])
         compare(screen._dragProgress, 0)
         wait(450)
-        compare(testDeck.deck.current.idText, "999")
-        compare(testDeck.deck.second.idText, "902")
-        compare(testDeck.deck.cardCount, 3)
-        compare(testHaptics.count, haptics)
+        compare(TestEnv.deck.deck.current.idText, "999")
+        compare(TestEnv.deck.deck.second.idText, "902")
+        compare(TestEnv.deck.deck.cardCount, 3)
+        compare(TestEnv.hapticCount, haptics)
         compare(AppScope.stash.count, stashCount)
-        verify(!AppScope.stash.containsItem(testDeck.item(902)))
+        verify(!AppScope.stash.containsItem(TestEnv.deck.item(902)))
         compare(screen._topItem.idText, "999")
         compare(screen._nextItem.idText, "902")
         verify(swipeDeck().nextCard !== null)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Quib
+import QuibTest
 
 TestCase {
     id: testCase
@@ -92,7 +93,7 @@ TestCase {
         compare(bar.y + bar.height, 398)
     }
 
-    readonly property var failing: testDeck.item(77)
+    readonly property var failing: TestEnv.deck.item(77)
 
     function test_compactFailureIsASquare() {
         // No image network is registered here, so every picture fails.

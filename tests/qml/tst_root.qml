@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Quib
+import QuibTest
 
 TestCase {
     id: testCase
@@ -12,15 +13,15 @@ TestCase {
 
     Component {
         id: rootComponent
-        Main { app: testApp; width: 1000; height: 760 }
+        Main { app: TestEnv.app; width: 1000; height: 760 }
     }
 
-    function cleanup() { testApp.tab = QuibApp.Quib }
+    function cleanup() { TestEnv.app.tab = QuibApp.Quib }
 
     function test_startsOnTheDeckTab() {
         const root = createTemporaryObject(rootComponent, testCase)
         verify(root)
-        compare(testApp.tab, QuibApp.Quib)
+        compare(TestEnv.app.tab, QuibApp.Quib)
         compare(root.Window.window.title, "QUIB")
         compare(AppScope.navigator.openOverTabs, false)
     }
@@ -37,7 +38,7 @@ TestCase {
             compare(screens[i], null, names[i])
         for (const shown of [3, 1, 2, 0, 3, 1]) {
             mouseClick(findChild(root, "tab" + tabs[shown]))
-            compare(testApp.tab, shown)
+            compare(TestEnv.app.tab, shown)
             if (!screens[shown])
                 screens[shown] = findChild(root, names[shown])
             verify(screens[shown], names[shown])
@@ -94,7 +95,7 @@ TestCase {
 
     function test_messagesFloatAboveTheTabBar() {
         const root = createTemporaryObject(rootComponent, testCase)
-        AppScope.navigator.notify("COPIED  #1", false)
+        AppScope.navigator.showMessage("COPIED  #1", false)
         const box = findChild(root, "message")
         verify(box.visible)
         verify(box.mapToItem(root, 0, 0).y + box.height <= findChild(root, "tabBar").y)

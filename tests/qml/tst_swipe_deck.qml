@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
 import Quib
@@ -39,7 +40,8 @@ TestCase {
 
     Component {
         id: loaderComponent
-        Loader { x: 150; y: 150; width: 400; height: 500 }
+        // Like the deck screen's card area: a bound component needs a ComponentSlot.
+        ComponentSlot { x: 150; y: 150; width: 400; height: 500; fillWidth: true; fillHeight: true }
     }
 
     function init() {

@@ -36,7 +36,7 @@ TestCase {
     function test_families() {
         compare(Theme.monoFamily, "IBM Plex Mono")
         compare(Theme.displayFamily, "Bebas Neue")
-        verify(Qt.fontFamilies().indexOf("IBM Plex Mono") >= 0)
+        verify(Array.from(Qt.fontFamilies()).includes("IBM Plex Mono"))
     }
 
     Component {

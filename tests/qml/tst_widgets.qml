@@ -22,6 +22,20 @@ TestCase {
         MonoChip { label: "CLEAR" }
     }
     Component {
+        id: pressableComponent
+        Pressable {
+            property int runs: 0
+            property int menus: 0
+            property int lastOtherKey: 0
+            width: 100
+            height: 40
+            Accessible.name: "P"
+            onActivated: runs += 1
+            onMenuRequested: menus += 1
+            onOtherKey: (event) => lastOtherKey = event.key
+        }
+    }
+    Component {
         id: hostComponent
         MessageHost { width: 420; height: 700; bottomMargin: 70 }
     }
@@ -53,10 +67,11 @@ TestCase {
     function test_looks(data) {
         const button = createTemporaryObject(buttonComponent, testCase,
                                              { primary: data.primary, icon: "check", action: testCase.tap })
-        compare(button.color, data.fill)
-        compare(button.border.color, data.border)
-        compare(button.border.width, 2)
-        compare(button.radius, 4)
+        const background = findChild(button, "background")
+        compare(background.color, data.fill)
+        compare(background.border.color, data.border)
+        compare(background.border.width, 2)
+        compare(background.radius, 4)
         compare(findChild(button, "label").color, data.ink)
         compare(findChild(button, "leadingIcon").color, data.ink)
     }
@@ -98,14 +113,70 @@ TestCase {
         for (const chip of [idle, live]) {
             compare(chip.opacity, 1)
             compare(chip.height, 36)
-            compare(chip.color, Theme.black)
-            compare(chip.border.color, Theme.idleBorder)
-            compare(chip.border.width, 2)
+            const background = findChild(chip, "background")
+            compare(background.color, Theme.black)
+            compare(background.border.color, Theme.idleBorder)
+            compare(background.border.width, 2)
         }
         mouseClick(idle)
         compare(taps, 0)
         mouseClick(live)
         compare(taps, 1)
+    }
+
+    // What every button, chip, tab, row, tile and card does with the keys it is given.
+    function test_pressableKeys_data() {
+        return [
+            { tag: "Return", key: Qt.Key_Return, modifiers: Qt.NoModifier, hasMenu: true, runs: 1, menus: 0 },
+            { tag: "keypad Enter", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, hasMenu: true, runs: 1, menus: 0 },
+            { tag: "Space", key: Qt.Key_Space, modifiers: Qt.NoModifier, hasMenu: true, runs: 1, menus: 0 },
+            { tag: "Ctrl+Return", key: Qt.Key_Return, modifiers: Qt.ControlModifier, hasMenu: true, runs: 0, menus: 0 },
+            { tag: "Menu", key: Qt.Key_Menu, modifiers: Qt.NoModifier, hasMenu: true, runs: 0, menus: 1 },
+            { tag: "Shift+F10", key: Qt.Key_F10, modifiers: Qt.ShiftModifier, hasMenu: true, runs: 0, menus: 1 },
+            { tag: "Menu, no menu", key: Qt.Key_Menu, modifiers: Qt.NoModifier, hasMenu: false, runs: 0, menus: 0 },
+        ]
+    }
+    function test_pressableKeys(data) {
+        const control = createTemporaryObject(pressableComponent, testCase, { hasMenu: data.hasMenu })
+        control.forceActiveFocus(Qt.TabFocusReason)
+        verify(control.activeFocus)
+        keyClick(data.key, data.modifiers)
+        compare(control.runs, data.runs)
+        compare(control.menus, data.menus)
+        // Whatever it does not take is left to the control.
+        compare(control.lastOtherKey === data.key, data.runs + data.menus === 0)
+    }
+
+    // A click runs it without focusing it, so the ring shows for keyboard focus only;
+    // a right click asks for the menu only where there is one.
+    function test_pressableClicks() {
+        const control = createTemporaryObject(pressableComponent, testCase, { hasMenu: false })
+        const ring = findChild(control, "focusRing")
+        mouseClick(control)
+        compare(control.runs, 1)
+        verify(!control.activeFocus)
+        verify(!ring.visible)
+        mouseClick(control, 10, 10, Qt.RightButton)
+        compare(control.menus, 0)
+        control.hasMenu = true
+        mouseClick(control, 10, 10, Qt.RightButton)
+        compare(control.menus, 1)
+        compare(control.runs, 1)
+        control.forceActiveFocus(Qt.TabFocusReason)
+        verify(ring.visible)
+        compare(control.Accessible.role, Accessible.Button)
+        compare(control.Accessible.description, "")
+    }
+
+    // Unavailable: skipped by Tab, deaf to clicks, and a screen reader is told so.
+    function test_unavailablePressable() {
+        const control = createTemporaryObject(pressableComponent, testCase, { available: false })
+        verify(!control.activeFocusOnTab)
+        compare(control.Accessible.description, "Unavailable")
+        mouseClick(control)
+        control.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(control.runs, 0)
     }
 
     function test_messages() {

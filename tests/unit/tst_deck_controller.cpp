@@ -150,7 +150,7 @@ private slots:
         ScriptedApi api;
         listing(api, 23, 23);
         DeckController deck(&api);
-        deck.setMode(DeckMode::newest);
+        deck.setMode(DeckMode::Newest);
         QCOMPARE(deck.cards().size(), 10);
         QCOMPARE(deck.current()->id(), 23);
         QCOMPARE(deck.total(), std::optional<qint64>(23));
@@ -179,7 +179,7 @@ private slots:
         ScriptedApi api;
         api.queueList(ScriptedApi::makePage({}, true));
         DeckController deck(&api);
-        deck.setMode(DeckMode::newest);
+        deck.setMode(DeckMode::Newest);
         QCOMPARE(api.listCalls.size(), 1);
         QVERIFY(!deck.current());
         QVERIFY(!deck.loading());
@@ -227,7 +227,7 @@ private slots:
         DeckController deck(&api);
         api.hold = true;
         QCoro::Task<void> refill = deck.fill();
-        deck.setMode(DeckMode::newest);
+        deck.setMode(DeckMode::Newest);
         api.hold = false;
         api.queueRandomFailure(serverError());
         api.releaseAll();
@@ -310,7 +310,7 @@ private slots:
         QCoro::waitFor(deck.fill());
         QSignalSpy changed(&deck, &Observable::changed);
         const int calls = int(api.calls.size());
-        deck.setMode(DeckMode::random);
+        deck.setMode(DeckMode::Random);
         deck.setMode(DeckMode(7)); // no such order, as QML could pass it
         QCOMPARE(changed.count(), 0);
         QCOMPARE(api.calls.size(), calls);
@@ -363,7 +363,7 @@ private slots:
         if (clearBy == "retry")
             QCoro::waitFor(deck.retry());
         else if (clearBy == "setMode")
-            deck.setMode(DeckMode::newest);
+            deck.setMode(DeckMode::Newest);
         else
             deck.showItem(ScriptedApi::makeItem(7));
         QCOMPARE(deck.error(), std::nullopt);

@@ -182,13 +182,13 @@ private slots:
         QuibApp app(nullptr, new QuibApi(server.baseUrl()));
         RecordingMessenger messenger;
         messenger.listen(app.navigator());
-        app.setTab(int(QuibTab::log));
+        app.setTab(int(QuibTab::Log));
 
-        QCoro::waitFor(app._openItem(42));
+        QCoro::waitFor(app.openLinkedItem(42));
 
         QVERIFY(app.deck()->current().has_value());
         QCOMPARE(app.deck()->current()->id(), 42);
-        QCOMPARE(app.tab(), int(QuibTab::quib));
+        QCOMPARE(app.tab(), int(QuibTab::Quib));
         QVERIFY(messenger.shown.isEmpty());
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().first().path, QStringLiteral("/api/item/42"));
@@ -205,15 +205,15 @@ private slots:
         QuibApp app(nullptr, new QuibApi(server.baseUrl()));
         RecordingMessenger messenger;
         messenger.listen(app.navigator());
-        QCoro::waitFor(app._openItem(7));
-        app.setTab(int(QuibTab::stash));
+        QCoro::waitFor(app.openLinkedItem(7));
+        app.setTab(int(QuibTab::Stash));
 
-        QCoro::waitFor(app._openItem(404));
+        QCoro::waitFor(app.openLinkedItem(404));
 
         QCOMPARE(messenger.shown.size(), 1);
         QCOMPARE(messenger.shown.first().first, QStringLiteral("NO SUCH IMAGE  #404"));
         QCOMPARE(messenger.shown.first().second, true);
-        QCOMPARE(app.tab(), int(QuibTab::stash));
+        QCOMPARE(app.tab(), int(QuibTab::Stash));
         QCOMPARE(app.deck()->current()->id(), 7);
         QCOMPARE(app.deck()->cardCount(), 1);
     }
@@ -225,8 +225,8 @@ private slots:
                   LoopbackServer::Reply{500, {}});
         FakePlatform platform;
         QuibApp app(nullptr, new QuibApi(server.baseUrl()));
-        QCoro::waitFor(app._openItem(5)); // nobody listens: nothing to show, nothing fails
-        QCOMPARE(app.tab(), int(QuibTab::quib));
+        QCoro::waitFor(app.openLinkedItem(5)); // nobody listens: nothing to show, nothing fails
+        QCOMPARE(app.tab(), int(QuibTab::Quib));
         QVERIFY(!app.deck()->hasCurrent());
     }
 
@@ -246,7 +246,7 @@ private slots:
         messenger.listen(app->navigator());
         bool resumed = false;
         auto open = [](QuibApp* root, bool* resumed) -> QCoro::Task<void> {
-            co_await root->_openItem(8);
+            co_await root->openLinkedItem(8);
             *resumed = true;
         };
         open(app, &resumed);
@@ -264,9 +264,9 @@ private slots:
         FakePlatform platform;
         platform.links.launching = QUrl(QStringLiteral("https://quib.app/i/3"));
         QuibApp app(nullptr, new QuibApi(server.baseUrl()));
-        app.setTab(int(QuibTab::push));
+        app.setTab(int(QuibTab::Push));
         QCoro::waitFor(app.links()->start());
-        QTRY_COMPARE(app.tab(), int(QuibTab::quib));
+        QTRY_COMPARE(app.tab(), int(QuibTab::Quib));
         QCOMPARE(app.deck()->current()->id(), 3);
     }
 };

@@ -271,21 +271,24 @@ private slots:
 
     void decodesAtTheShownSize_data()
     {
-        QTest::addColumn<QString>("fit");
+        QTest::addColumn<ItemImage::Fit>("fit");
         QTest::addColumn<bool>("compact");
         QTest::addColumn<QSizeF>("itemSize");
         QTest::addColumn<QSize>("decoded");
         // The source is 2000 × 1000.
-        QTest::newRow("compact tile") << "cover" << true << QSizeF(100, 0) << QSize(100, 50);
-        QTest::newRow("contain") << "contain" << false << QSizeF(100, 100) << QSize(100, 50);
-        QTest::newRow("cover") << "cover" << false << QSizeF(100, 100) << QSize(200, 100);
+        QTest::newRow("compact tile")
+            << ItemImage::Fit::Cover << true << QSizeF(100, 0) << QSize(100, 50);
+        QTest::newRow("contain") << ItemImage::Fit::Contain << false << QSizeF(100, 100)
+                                 << QSize(100, 50);
+        QTest::newRow("cover") << ItemImage::Fit::Cover << false << QSizeF(100, 100)
+                               << QSize(200, 100);
         QTest::newRow("never above the source")
-            << "contain" << false << QSizeF(4000, 4000) << QSize(2000, 1000);
+            << ItemImage::Fit::Contain << false << QSizeF(4000, 4000) << QSize(2000, 1000);
     }
 
     void decodesAtTheShownSize()
     {
-        QFETCH(QString, fit);
+        QFETCH(ItemImage::Fit, fit);
         QFETCH(bool, compact);
         QFETCH(QSizeF, itemSize);
         QFETCH(QSize, decoded);

@@ -67,6 +67,34 @@ private slots:
         QCOMPARE(log.items(), model->items());
     }
 
+    // The pager asks for the next page only from the third-last loaded row on, and
+    // never after the last page.
+    void nextPageNearTheLastRow_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("pagesAsked");
+        QTest::newRow("four rows before the end") << 45 << 26 << 1;
+        QTest::newRow("three rows before the end") << 45 << 27 << 2;
+        QTest::newRow("the last row") << 45 << 29 << 2;
+        QTest::newRow("the last row of a complete log") << 30 << 29 << 1;
+    }
+    void nextPageNearTheLastRow()
+    {
+        QFETCH(int, items);
+        QFETCH(int, row);
+        QFETCH(int, pagesAsked);
+        ScriptedApi api;
+        listing(api, items);
+        LogController log(&api);
+        QCoro::waitFor(log.loadMore());
+        QCOMPARE(log.count(), 30);
+        log.loadMoreNear(row);
+        QTRY_COMPARE(api.listCalls.size(), pagesAsked);
+        QTest::qWait(20);
+        QCOMPARE(api.listCalls.size(), pagesAsked);
+    }
+
     // The stash's rows follow every change, newest first, with their copy times; the
     // stash never pages.
     void stashRowsFollowTheStore()

@@ -105,10 +105,8 @@ private slots:
         }
         QCOMPARE(askedPages, asked);
         QCOMPARE(ids(log.items()), items);
-        QCOMPARE(ids(log.feedItems()), items);
         QCOMPARE(modelIds(log.model()), items);
         QCOMPARE(log.hasMore(), hasMore);
-        QCOMPARE(log.feedHasMore(), hasMore);
         QCOMPARE(log.total(), total < 0 ? std::nullopt : std::optional<qint64>(total));
         QVERIFY(!log.loading());
         QCOMPARE(log.error(), std::nullopt);

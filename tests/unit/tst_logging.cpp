@@ -113,7 +113,7 @@ private slots:
         Platform::registerFileSelector(&broken);
         PushState push;
         Capture log;
-        QCoro::waitFor(push._pickAndUpload());
+        QCoro::waitFor(push.pickAndUploadTask());
         QCOMPARE(log.warnings(),
                  QStringList{QStringLiteral(
                      "quib.state: choosing a picture failed: the chooser could not be shown")});

@@ -81,7 +81,7 @@ private slots:
         } else if (open == u"sheet") {
             navigator->showActions(ScriptedApi::makeItem(7));
         } else {
-            app->setTab(int(QuibTab::stash));
+            app->setTab(int(QuibTab::Stash));
             QObject* screen = nullptr;
             QTRY_VERIFY((screen = window.rootObject()->findChild<QObject*>(
                              QStringLiteral("stashScreen"))));

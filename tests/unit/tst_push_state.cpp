@@ -46,8 +46,8 @@ class TestPushState : public QObject {
     // Ctrl+V, then the user's yes.
     void pasteAndConfirm()
     {
-        QCoro::waitFor(_state->_pasteClipboard());
-        QCoro::waitFor(_state->_confirmOffer());
+        QCoro::waitFor(_state->pasteClipboardTask());
+        QCoro::waitFor(_state->confirmOfferTask());
     }
 
 private slots:
@@ -83,7 +83,7 @@ private slots:
         QSignalSpy focus(_state.get(), &PushState::focusReleased);
         QSignalSpy changes(_state.get(), &PushState::changed);
         _state->setUrl(text);
-        QCoro::waitFor(_state->_submitUrl());
+        QCoro::waitFor(_state->submitUrlTask());
         QVERIFY(_api->submitted.isEmpty());
         QCOMPARE(_messages->size(), 0);
         QCOMPARE(focus.size(), 0);
@@ -130,7 +130,7 @@ private slots:
         QSignalSpy focus(_state.get(), &PushState::focusReleased);
         _api->outcomes = {outcome};
         _state->setUrl(QStringLiteral("  https://img.test/a.gif "));
-        QCoro::waitFor(_state->_submitUrl());
+        QCoro::waitFor(_state->submitUrlTask());
 
         QCOMPARE(_api->submitted, QStringList{QStringLiteral("https://img.test/a.gif")});
         QCOMPARE(focus.size(), 1);
@@ -150,19 +150,19 @@ private slots:
     {
         _api->outcomes = {ScriptedPushApi::answerItem(1)};
         _state->setUrl(QStringLiteral("https://img.test/1.gif"));
-        QCoro::waitFor(_state->_submitUrl());
+        QCoro::waitFor(_state->submitUrlTask());
         QVERIFY(_state->hasPushed());
 
         _api->hold = true;
         _api->outcomes = {ScriptedPushApi::unreachable()};
         _state->setUrl(QStringLiteral("https://img.test/2.gif"));
-        auto running = _state->_submitUrl();
+        auto running = _state->submitUrlTask();
         QVERIFY(_state->busy());
         QVERIFY(!_state->hasPushed());
         QVERIFY(!_state->pushedWithoutItem());
 
         // A second submit or upload while busy is not sent.
-        QCoro::waitFor(_state->_submitUrl());
+        QCoro::waitFor(_state->submitUrlTask());
         QCOMPARE(_api->submitted.size(), 2);
 
         _api->release();
@@ -177,7 +177,7 @@ private slots:
     {
         _api->hold = true;
         _state->setUrl(QStringLiteral("https://img.test/3.gif"));
-        auto running = _state->_submitUrl();
+        auto running = _state->submitUrlTask();
         QVERIFY(_state->busy());
         _messages.reset();
         _state.reset();
@@ -201,7 +201,7 @@ private slots:
         QFETCH(bool, sent);
         _api->outcomes = {ScriptedPushApi::answerItem(9)};
         _platform->files.nextPath = fileOfSize(size);
-        QCoro::waitFor(_state->_pickAndUpload());
+        QCoro::waitFor(_state->pickAndUploadTask());
         QCOMPARE(_platform->files.picks, 1);
         QVERIFY(!_state->busy());
         if (sent) {
@@ -223,10 +223,10 @@ private slots:
     {
         _api->outcomes = {ScriptedPushApi::answerItem(5)};
         _platform->files.nextPath = fileOfSize(10);
-        QCoro::waitFor(_state->_pickAndUpload());
+        QCoro::waitFor(_state->pickAndUploadTask());
         QVERIFY(_state->hasPushed());
         _platform->files.nextPath = fileOfSize(PushState::maxUploadBytes + 1);
-        QCoro::waitFor(_state->_pickAndUpload());
+        QCoro::waitFor(_state->pickAndUploadTask());
         QCOMPARE(lastMessage(), QStringLiteral("TOO BIG. 10 MB MAX"));
         QVERIFY(_state->hasPushed());
         QCOMPARE(_api->uploadedSizes.size(), 1);
@@ -243,7 +243,7 @@ private slots:
         QFETCH(QString, path);
         QSignalSpy changes(_state.get(), &PushState::changed);
         _platform->files.nextPath = path;
-        QCoro::waitFor(_state->_pickAndUpload());
+        QCoro::waitFor(_state->pickAndUploadTask());
         QCOMPARE(_platform->files.picks, 1);
         QVERIFY(_api->uploadedSizes.isEmpty());
         QCOMPARE(_messages->size(), 0);
@@ -253,7 +253,7 @@ private slots:
     void noPickerChangesNothing()
     {
         Platform::registerFileSelector(nullptr);
-        QCoro::waitFor(_state->_pickAndUpload());
+        QCoro::waitFor(_state->pickAndUploadTask());
         QVERIFY(_api->uploadedSizes.isEmpty());
         QCOMPARE(_messages->size(), 0);
     }
@@ -262,19 +262,19 @@ private slots:
     // once the user has said yes.
     void droppedLinks()
     {
-        QCoro::waitFor(_state->_dropUrl(QUrl::fromLocalFile(fileOfSize(123))));
-        QCoro::waitFor(_state->_confirmOffer());
+        QCoro::waitFor(_state->dropUrlTask(QUrl::fromLocalFile(fileOfSize(123))));
+        QCoro::waitFor(_state->confirmOfferTask());
         QCOMPARE(_api->uploadedSizes, QList<qsizetype>{123});
 
         QCoro::waitFor(
-            _state->_dropUrl(QUrl::fromLocalFile(fileOfSize(PushState::maxUploadBytes + 1))));
+            _state->dropUrlTask(QUrl::fromLocalFile(fileOfSize(PushState::maxUploadBytes + 1))));
         QCOMPARE(_state->offer(), PushState::Offer::None); // too big is refused, not offered
-        QCoro::waitFor(_state->_confirmOffer());
+        QCoro::waitFor(_state->confirmOfferTask());
         QCOMPARE(_api->uploadedSizes.size(), 1);
         QCOMPARE(lastMessage(), QStringLiteral("TOO BIG. 10 MB MAX"));
 
-        QCoro::waitFor(_state->_dropUrl(QUrl(QStringLiteral("https://img.test/dropped.gif"))));
-        QCoro::waitFor(_state->_confirmOffer());
+        QCoro::waitFor(_state->dropUrlTask(QUrl(QStringLiteral("https://img.test/dropped.gif"))));
+        QCoro::waitFor(_state->confirmOfferTask());
         QCOMPARE(_api->submitted, QStringList{QStringLiteral("https://img.test/dropped.gif")});
     }
 
@@ -300,17 +300,17 @@ private slots:
         QFETCH(QString, shownAddress);
         const auto handOver = [&] {
             if (way == u"drop file") {
-                QCoro::waitFor(_state->_dropUrl(QUrl::fromLocalFile(fileOfSize(321))));
+                QCoro::waitFor(_state->dropUrlTask(QUrl::fromLocalFile(fileOfSize(321))));
             } else if (way == u"drop address") {
-                QCoro::waitFor(_state->_dropUrl(QUrl(shownAddress)));
+                QCoro::waitFor(_state->dropUrlTask(QUrl(shownAddress)));
             } else if (way == u"paste image") {
                 QImage image(4, 4, QImage::Format_ARGB32);
                 image.fill(Qt::blue);
                 _platform->clipboard.holdImage(image);
-                QCoro::waitFor(_state->_pasteClipboard());
+                QCoro::waitFor(_state->pasteClipboardTask());
             } else {
                 _platform->clipboard.holdText(shownAddress);
-                QCoro::waitFor(_state->_pasteClipboard());
+                QCoro::waitFor(_state->pasteClipboardTask());
             }
         };
 
@@ -327,12 +327,12 @@ private slots:
 
         _state->cancelOffer();
         QCOMPARE(_state->offer(), PushState::Offer::None);
-        QCoro::waitFor(_state->_confirmOffer()); // a late yes has nothing left to send
+        QCoro::waitFor(_state->confirmOfferTask()); // a late yes has nothing left to send
         QVERIFY(_api->submitted.isEmpty());
         QVERIFY(_api->uploadedSizes.isEmpty());
 
         handOver();
-        QCoro::waitFor(_state->_confirmOffer());
+        QCoro::waitFor(_state->confirmOfferTask());
         QCOMPARE(_state->offer(), PushState::Offer::None);
         if (offer == PushState::Offer::Address) {
             QCOMPARE(_api->submitted, QStringList{shownAddress});

@@ -94,17 +94,17 @@ private slots:
     {
         QuibApi client(QStringLiteral("https://quib.app"));
         QCOMPARE(client
-                     ._uri(QStringLiteral("/api/list"),
-                           {{QStringLiteral("page"), QStringLiteral("3")},
-                            {QStringLiteral("per_page"), QStringLiteral("10")}})
+                     .uri(QStringLiteral("/api/list"),
+                          {{QStringLiteral("page"), QStringLiteral("3")},
+                           {QStringLiteral("per_page"), QStringLiteral("10")}})
                      .toString(QUrl::FullyEncoded),
                  QStringLiteral("https://quib.app/api/list?page=3&per_page=10"));
         QCOMPARE(client
-                     ._uri(QStringLiteral("/api/x?old=1"),
-                           {{QStringLiteral("a b&c"), QStringLiteral("1+2=3")}})
+                     .uri(QStringLiteral("/api/x?old=1"),
+                          {{QStringLiteral("a b&c"), QStringLiteral("1+2=3")}})
                      .toString(QUrl::FullyEncoded),
                  QStringLiteral("https://quib.app/api/x?a%20b%26c=1%2B2%3D3"));
-        QCOMPARE(client._uri(QStringLiteral("/api/item/7")).toString(),
+        QCOMPARE(client.uri(QStringLiteral("/api/item/7")).toString(),
                  QStringLiteral("https://quib.app/api/item/7"));
     }
 

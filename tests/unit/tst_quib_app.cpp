@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(app.scope()->deck(), app.deck());
         QCOMPARE(app.scope()->log(), app.log());
         QCOMPARE(app.scope()->stash(), app.stash());
-        QCOMPARE(app.tab(), int(QuibTab::quib));
+        QCOMPARE(app.tab(), int(QuibTab::Quib));
 
         api.hold = false;
         auto next = std::make_shared<qint64>(0);
@@ -137,9 +137,9 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::addColumn<int>("tab");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("found") << true << int(QuibTab::quib) << QStringList{};
+        QTest::newRow("found") << true << int(QuibTab::Quib) << QStringList{};
         QTest::newRow("no such image")
-            << false << int(QuibTab::log) << QStringList{"NO SUCH IMAGE  #42 (error)"};
+            << false << int(QuibTab::Log) << QStringList{"NO SUCH IMAGE  #42 (error)"};
     }
     void openItemPutsItOnTheDeck()
     {
@@ -151,12 +151,12 @@ private slots:
         Messenger messenger;
         QuibApp app(nullptr, &api);
         messenger.listen(app.navigator());
-        app.setTab(int(QuibTab::log));
+        app.setTab(int(QuibTab::Log));
         if (found)
             api.queueItem(ScriptedApi::makeItem(42));
         else
             api.queueItemFailure(std::make_exception_ptr(Failure(QStringLiteral("Not found."))));
-        QCoro::waitFor(app._openItem(42));
+        QCoro::waitFor(app.openLinkedItem(42));
         QCOMPARE(api.itemCalls, QList<qint64>{42});
         QCOMPARE(app.tab(), tab);
         QCOMPARE(app.deck()->current().has_value(), found);

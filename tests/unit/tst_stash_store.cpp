@@ -90,13 +90,13 @@ private slots:
 
         // The feed and the grid's model follow the entries.
         QList<qint64> feed;
-        for (const Item& i : stash.feedItems())
+        for (const Item& i : stash.items())
             feed.append(i.id());
         QCOMPARE(feed, (QList<qint64>{1, 3, 2}));
         QCOMPARE(stash.model()->rowCount(), 3);
         QCOMPARE(stash.model()->itemAt(0).id(), 1);
-        QVERIFY(!stash.feedHasMore());
-        QCoro::waitFor(stash.feedLoadMore());
+        QVERIFY(!stash.hasMore());
+        QCoro::waitFor(stash.loadMore());
         QCOMPARE(changed.count(), 4);
 
         QCOMPARE(stored(), stash.encode());

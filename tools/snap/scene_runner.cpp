@@ -87,11 +87,6 @@ bool SceneRunner::run(const QString& sceneFile)
     QQuickView view;
     QuibApp::initQml(view.engine());
 
-    // An item whose picture the service does not have, for scenes that show a failed
-    // picture; it points at the scene's service once that is known.
-    view.rootContext()->setContextProperty(QStringLiteral("snapMissingItem"),
-                                           QVariant::fromValue(Item()));
-
     // The scene first, without a root: it says which service and window size it wants.
     QQmlComponent component(view.engine(), QUrl::fromLocalFile(sceneFile));
     if (component.isError()) {
@@ -111,10 +106,12 @@ bool SceneRunner::run(const QString& sceneFile)
     const qint64 missingId = 9007199254740993LL;
     const QString missingPicture = baseUrl + QStringLiteral("/no/such/picture.gif");
     const QString missingPage = baseUrl + QStringLiteral("/i/") + QString::number(missingId);
-    view.rootContext()->setContextProperty(
-        QStringLiteral("snapMissingItem"),
-        QVariant::fromValue(Item(missingId, missingPicture, missingPicture, missingPage,
-                                 QStringLiteral("![QUIB](%1)").arg(missingPicture), std::nullopt)));
+    // An item whose picture the service does not have, for scenes that show a failed
+    // picture (their `missing` property).
+    const Item missing(missingId, missingPicture, missingPicture, missingPage,
+                       QStringLiteral("![QUIB](%1)").arg(missingPicture), std::nullopt);
+    if (scene->metaObject()->indexOfProperty("missing") >= 0)
+        scene->setProperty("missing", QVariant::fromValue(missing));
 
     app.emplace();
     view.setColor(Qt::black);

@@ -34,7 +34,7 @@ Item {
 
     // The block is a plain item holding its two lines: the focus ring and the tip
     // sit over it, outside the lines' column, so showing either moves nothing.
-    Item {
+    Pressable {
         id: block
         objectName: "orderBlock"
         anchors.right: parent.right
@@ -43,23 +43,14 @@ Item {
         implicitHeight: lines.implicitHeight
         width: implicitWidth
         height: implicitHeight
-
-        Accessible.role: Accessible.Button
+        focusInset: -4
         Accessible.name: "Order: " + header.orderWord + ". Tap to switch."
-        Accessible.onPressAction: header.switchOrder()
-        activeFocusOnTab: true
-        Keys.onPressed: (event) => {
-            if (Keyboard.activates(event)) {
-                event.accepted = true
-                header.switchOrder()
-            }
-        }
-        HoverHandler { id: blockHover; cursorShape: Qt.PointingHandCursor }
-        FocusRing { inset: -4 }
+        onActivated: header.switchOrder()
+
         Tip {
             anchors.right: parent.right
             text: "Switch between random and newest first"
-            shown: blockHover.hovered
+            shown: block.hovered
         }
 
         Column {
@@ -78,9 +69,8 @@ Item {
                 Accessible.ignored: true
                 anchors.right: parent.right
                 text: header.orderWord + " ▾"
-                color: blockHover.hovered ? Theme.white : Theme.muted
+                color: block.hovered ? Theme.white : Theme.muted
             }
         }
-        TapHandler { onTapped: header.switchOrder() }
     }
 }

@@ -12,7 +12,7 @@ Item {
     Timer {
         id: open; interval: 100; repeat: true
         onTriggered: {
-            if (AppScope.log.feedCount < 3) return
+            if (AppScope.log.count < 3) return
             stop()
             AppScope.navigator.openItem(AppScope.log, 1)
             settle.start()

@@ -10,9 +10,9 @@ Item {
     Timer {
         id: open; interval: 100; repeat: true
         onTriggered: {
-            if (AppScope.log.feedCount < 1) return
+            if (AppScope.log.count < 1) return
             stop()
-            const item = AppScope.log.feedItemAt(0)
+            const item = AppScope.log.itemAt(0)
             AppScope.stash.addTask(item)
             AppScope.navigator.showActions(item)
             settle.start()

@@ -13,12 +13,12 @@ Item {
         id: scroll; interval: 150; repeat: true
         onTriggered: {
             const grid = Find.byName(root, "logGrid")
-            if (!grid || AppScope.log.feedCount === 0) return
+            if (!grid || AppScope.log.count === 0) return
             const end = Math.max(0, grid.contentHeight - grid.height)
             // Heights settle as pictures arrive; stay at the end until they stop changing.
             steady = grid.contentY === end ? steady + 1 : 0
             grid.contentY = end
-            if (AppScope.log.feedHasMore || AppScope.log.loading || steady < 4) return
+            if (AppScope.log.hasMore || AppScope.log.loading || steady < 4) return
             stop()
             ready = true
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quib
 
@@ -13,7 +14,8 @@ Item {
     property int windowHeight: 960
 
     property var items: []
-    readonly property var missing: snapMissingItem
+    // An item whose picture the service does not have; set by the runner.
+    property var missing
 
     function start() { poll.start() }
 
@@ -22,12 +24,12 @@ Item {
         interval: 100
         repeat: true
         onTriggered: {
-            if (AppScope.log.feedCount < 3) {
-                AppScope.log.requestMore()
+            if (AppScope.log.count < 3) {
+                AppScope.log.loadMoreLater()
                 return
             }
             stop()
-            scene.items = [AppScope.log.feedItemAt(0), AppScope.log.feedItemAt(1), AppScope.log.feedItemAt(2)]
+            scene.items = [AppScope.log.itemAt(0), AppScope.log.itemAt(1), AppScope.log.itemAt(2)]
             sheet.createObject(scene.root)
         }
     }
@@ -73,11 +75,11 @@ Item {
                         width: 238; height: 280; item: scene.items[0]
                         stamp: Component { Stamp { text: "QUIB"; size: 40; stampColor: Theme.accent } }
                     }
-                    ItemFrame { width: 238; height: 280; fit: "cover"; borderColor: Theme.accent; item: scene.missing }
+                    ItemFrame { width: 238; height: 280; fit: ItemImage.Cover; borderColor: Theme.accent; item: scene.missing }
                 }
                 Row {
                     spacing: 12
-                    ItemFrame { width: 154; compact: true; fit: "cover"; borderColor: Theme.idleBorder; item: scene.items[1] }
+                    ItemFrame { width: 154; compact: true; fit: ItemImage.Cover; borderColor: Theme.idleBorder; item: scene.items[1] }
                     ItemFrame { width: 154; compact: true; borderColor: Theme.idleBorder; item: scene.missing }
                     ItemFrame {
                         width: 154; compact: true; borderColor: Theme.white; item: scene.items[2]

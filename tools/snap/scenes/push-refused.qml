@@ -4,6 +4,7 @@ import "lib/find.js" as Find
 
 // The push tab when the service refuses an address: its message in red, the text kept.
 Item {
+    id: scene
     property var root
     property var app
     property bool ready: false
@@ -17,9 +18,9 @@ Item {
     Timer {
         id: done; interval: 50; repeat: true
         onTriggered: {
-            if (Find.byName(root, "pushScreen").controller.busy) return
+            if (Find.byName(scene.root, "pushScreen").controller.busy) return
             stop()
-            ready = true
+            scene.ready = true
         }
     }
 }

@@ -11,10 +11,10 @@ Item {
     Timer {
         id: push; interval: 100; repeat: true
         onTriggered: {
-            if (AppScope.log.feedCount < 1) return
+            if (AppScope.log.count < 1) return
             stop()
             const screen = Find.byName(root, "pushScreen")
-            screen.controller.url = AppScope.log.feedItemAt(0).imageUrl
+            screen.controller.url = AppScope.log.itemAt(0).imageUrl
             screen.controller.submitUrl()
             done.start()
         }

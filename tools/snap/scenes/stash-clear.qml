@@ -11,10 +11,10 @@ Item {
     Timer {
         id: fill; interval: 100; repeat: true
         onTriggered: {
-            if (AppScope.log.feedCount < 3) return
+            if (AppScope.log.count < 3) return
             stop()
             for (let i = 2; i >= 0; --i)
-                AppScope.stash.addTask(AppScope.log.feedItemAt(i))
+                AppScope.stash.addTask(AppScope.log.itemAt(i))
             Find.byName(root, "stashScreen")._confirmClear()
             settle.start()
         }

@@ -11,10 +11,10 @@ Item {
     Timer {
         id: fill; interval: 100; repeat: true
         onTriggered: {
-            if (AppScope.log.feedCount < 5) return
+            if (AppScope.log.count < 5) return
             stop()
             for (let i = 4; i >= 0; --i)
-                AppScope.stash.addTask(AppScope.log.feedItemAt(i))
+                AppScope.stash.addTask(AppScope.log.itemAt(i))
             ready = true
         }
     }

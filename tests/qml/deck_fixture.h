@@ -6,14 +6,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 class ScriptedApi;
 
 // A deck controller on a scripted service, for Quick tests of the deck screen
-// (QML context property `testDeck`). Random items come from the ids given to
-// supplyRandom; without any, a refill fails with "no scripted reply".
+// (TestEnv.deck). Random items come from the ids given to supplyRandom; without any,
+// a refill fails with "no scripted reply".
 class DeckFixture : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reach it as TestEnv.deck")
     Q_PROPERTY(DeckController* deck READ deck NOTIFY deckChanged)
     Q_PROPERTY(int randomCalls READ randomCalls)
     Q_PROPERTY(int heldCount READ heldCount)
