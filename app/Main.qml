@@ -65,6 +65,8 @@ Item {
     function returnFocusAfter(popup, before) {
         ++root._popupsOpen
         popup.closed.connect(root, function() {
+            if (!root)
+                return // the view is being torn down with the popup still open
             --root._popupsOpen
             if (before && before.visible)
                 before.forceActiveFocus(Qt.PopupFocusReason)

@@ -72,7 +72,9 @@ Item {
     function _revealResult() {
         if (!result.item)
             return
-        const bottom = column.y + result.y + result.height + 20
+        // Room below it for the message that announces the push, so the message
+        // does not sit over COPY MARKDOWN.
+        const bottom = column.y + result.y + result.height + screen._messageClearance
         list.contentY = Math.max(0, Math.min(bottom - list.height, list.contentHeight - list.height))
     }
     // A new result is brought into view with its COPY MARKDOWN, and kept there while
@@ -80,6 +82,8 @@ Item {
     // (later than the result appears, and not at all while the tab is hidden), and the
     // spinner above it goes. Until the user scrolls or the next push starts.
     property bool _revealing: false
+    // A message's box and its margin above the tab bar.
+    readonly property int _messageClearance: 72
     Connections {
         target: list
         enabled: screen._revealing
@@ -101,7 +105,7 @@ Item {
         anchors.fill: parent
         clip: true
         contentWidth: width
-        contentHeight: column.height + 40
+        contentHeight: column.height + 20 + (result.active ? screen._messageClearance : 20)
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
 
