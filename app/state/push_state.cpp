@@ -358,7 +358,10 @@ QCoro::Task<void> PushState::pasteClipboardTask()
         std::function<QImage()> decode = [bytes = read.bytes] { return QImage::fromData(bytes); };
         const QImage image = co_await QtConcurrent::run(std::move(decode));
         if (!self) co_return;
-        if (image.isNull()) continue;
+        if (image.isNull()) {
+            qCWarning(lcState).noquote() << "paste: the clipboard's" << format << "does not decode";
+            continue;
+        }
         co_await _offerImage(image);
         co_return;
     }
