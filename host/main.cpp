@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     MainWindow window(&services, tray, nullptr, true);
     StartupTrace::watchWindow(&window);
     StartupTrace::watchShows(&window);
+    StartupTrace::watchFrames(&window);
 
     AppDelegate delegate(&window,
                          [&services](const QUrl& link) { services.deepLinks.offer(link); });
