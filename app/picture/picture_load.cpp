@@ -46,6 +46,11 @@ void keep(Recent entry)
 
 } // namespace
 
+void forgetRecent()
+{
+    recent().clear();
+}
+
 void shown(const QUrl& url, const QImage& frame)
 {
     for (Recent& entry : recent()) {
