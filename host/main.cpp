@@ -75,6 +75,7 @@ int main(int argc, char** argv)
 
     AppDelegate delegate(&window,
                          [&services](const QUrl& link) { services.deepLinks.offer(link); });
+    if (window.isPanel()) delegate.setWindowSizes(MainWindow::panelSizes());
     QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate,
                      [&delegate](const QUrl& link) { delegate.openLinks({link}); });
     QObject::connect(&channel, &InstanceChannel::reopenRequested, &delegate, &AppDelegate::reopen);
