@@ -195,8 +195,9 @@ QCoro::Task<void> StashStore::_keepAside(Preferences* preferences, QString text)
     co_await store->write(keptKey, text);
     if (!store) co_return;
     const QString where = store->location();
-    qCWarning(lcState).noquote() << "the stored stash that did not load whole (" << text.size()
-                                 << "characters) is kept"
+    qCWarning(lcState).noquote() << QStringLiteral("the stored stash that did not load whole "
+                                                   "(%1 characters) is kept")
+                                        .arg(text.size())
                                  << (where.isEmpty() ? QStringLiteral("aside")
                                                      : QStringLiteral("in ") + where)
                                  << "under" << keptKey;
