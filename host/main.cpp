@@ -72,6 +72,7 @@ int main(int argc, char** argv)
     MainWindow window(&services, tray, nullptr, true);
     StartupTrace::watchWindow(&window);
     StartupTrace::watchShows(&window);
+    StartupTrace::watchFrames(&window);
 
     AppDelegate delegate(&window,
                          [&services](const QUrl& link) { services.deepLinks.offer(link); });

@@ -14,9 +14,12 @@ CappedReply::CappedReply(QNetworkReply* reply, qint64 cap)
     });
     connect(reply, &QNetworkReply::socketStartedConnecting, this, &CappedReply::_life);
     connect(reply, &QNetworkReply::requestSent, this, &CappedReply::_life);
+    // The headers only tell whether the body is announced too large. Reading here
+    // would drain a reply served from the disk cache before Qt's own step that reads
+    // it, and finishes it, comes round: it finds nothing left and never finishes.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         _life();
-        _take();
+        _checkAnnounced();
     });
     connect(reply, &QNetworkReply::readyRead, this, [this] {
         _life();
@@ -47,17 +50,28 @@ void CappedReply::_abortSoon()
     QMetaObject::invokeMethod(_reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
-void CappedReply::_take()
+bool CappedReply::_checkAnnounced()
 {
-    if (_tooLarge) return;
+    if (_tooLarge) return false;
     const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool announcedTooLarge = length.isValid() && length.toLongLong() > _cap;
-    // One byte past the cap is enough to know; the rest is never read.
-    if (!announcedTooLarge) _body += _reply->read(_cap + 1 - _body.size());
-    if (!announcedTooLarge && _body.size() <= _cap) return;
+    if (!length.isValid() || length.toLongLong() <= _cap) return true;
+    _refuse();
+    return false;
+}
+
+void CappedReply::_refuse()
+{
     _tooLarge = true;
     _body = QByteArray();
     _abortSoon();
+}
+
+void CappedReply::_take()
+{
+    if (!_checkAnnounced()) return;
+    // One byte past the cap is enough to know; the rest is never read.
+    _body += _reply->read(_cap + 1 - _body.size());
+    if (_body.size() > _cap) _refuse();
 }
 
 QByteArray CappedReply::takeBody()

@@ -183,6 +183,51 @@ private slots:
         QCOMPARE(outcome->bytes, failure.isEmpty() ? png() : QByteArray());
     }
 
+    // A picture the server lets be cached, as image hosts do, comes back from the
+    // disk cache the moment it is asked for again: the read ends by itself, not by
+    // the stall limit (set far off here, so a read that never ends hangs the test).
+    // A picture the cache must check first is asked about once and answered 304.
+    void aCachedPictureIsReadAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("cacheControl");
+        QTest::addColumn<int>("padding"); // bytes after the picture: one piece or several
+        QTest::addColumn<int>("requests"); // over three uses
+        QTest::newRow("fresh for a year") << QByteArray("public, max-age=31536000, immutable")
+                                          << 0 << 1;
+        QTest::newRow("fresh, larger than a piece")
+            << QByteArray("public, max-age=31536000, immutable") << 600 * 1024 << 1;
+        QTest::newRow("checked each time") << QByteArray("no-cache") << 0 << 3;
+    }
+    void aCachedPictureIsReadAtOnce()
+    {
+        QFETCH(QByteArray, cacheControl);
+        QFETCH(int, padding);
+        QFETCH(int, requests);
+        const QByteArray picture = png() + QByteArray(padding, '\0');
+        const QByteArray etag = "\"quib-7\"";
+        _server->on("GET", "/p/7", [picture, etag, cacheControl](const auto& request) {
+            LoopbackServer::Reply reply{200, picture, "image/png"};
+            reply.headers = {{"Cache-Control", cacheControl}, {"ETag", etag}};
+            if (request.header("If-None-Match") == etag) {
+                reply.status = 304;
+                reply.body.clear();
+            }
+            return reply;
+        });
+        const QUrl url(_server->baseUrl() + "/p/7");
+        PictureFetch::Limits patient;
+        patient.stall = 10min;
+        patient.deadline = 10min;
+
+        for (int use = 0; use < 3; ++use) {
+            const auto outcome = start(url, patient);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 8000);
+            QCOMPARE(outcome->failure, QString());
+            QCOMPARE(outcome->bytes, picture);
+        }
+        QCOMPARE(_server->requests().size(), requests);
+    }
+
     // Only a few connections per host exist. Six requests the server never answers
     // fill them; a stall is noticed early, so the seventh picture still loads.
     void sixStalledFetchesDoNotStarveASeventh()
