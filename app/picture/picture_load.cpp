@@ -55,8 +55,9 @@ void shown(const QUrl& url, const QImage& frame)
 {
     for (Recent& entry : recent()) {
         if (entry.url != url) continue;
-        entry.frame = frame;
-        keep(std::move(entry));
+        Recent updated = entry;
+        updated.frame = frame;
+        keep(std::move(updated));
         return;
     }
 }

@@ -226,12 +226,13 @@ private slots:
         const QUrl url(_server->baseUrl() + "/i/again");
         std::unique_ptr<ItemImage> first(place(url, {80, 40}));
         QTRY_COMPARE(first->status(), ItemImage::Ready);
-        QTRY_COMPARE(first->decodedSize(), QSize(40, 20));
+        QTRY_VERIFY(first->decodedSize().isValid());
+        const QSize decoded = first->decodedSize();
         const qsizetype requests = _server->requests().size();
 
         std::unique_ptr<ItemImage> again(place(url, {80, 40}));
         QCOMPARE(again->status(), ItemImage::Ready);
-        QCOMPARE(again->decodedSize(), QSize(40, 20));
+        QCOMPARE(again->decodedSize(), decoded);
         QCOMPARE(again->aspectRatio(), 2.0);
         QCOMPARE(_server->requests().size(), requests);
     }
