@@ -33,6 +33,9 @@ gsettings set org.gnome.shell disable-user-extensions false
 gsettings set org.gnome.shell enabled-extensions "['$EXTENSION']"
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
 gsettings set org.gnome.desktop.interface enable-animations false
+gsettings set org.gnome.desktop.notifications show-banners false
+# The pointer is brought to its places from the top-left corner: no overview there.
+gsettings set org.gnome.desktop.interface enable-hot-corners false
 gnome-shell --headless --wayland --no-x11 --wayland-display=wayland-quib \
   --virtual-monitor ${SCREEN_W}x${SCREEN_H} >"$E2E_TMP/gnome-shell.log" 2>&1 &
 E2E_PIDS+=($!)
@@ -81,6 +84,8 @@ wait_says() {
 diff_box() {
   /usr/bin/python3 - "$E2E_TMP/$1.png" "$E2E_TMP/$2.png" "${3:-0}" "${4:-0}" "${5:-99999}" "${6:-99999}" <<'PY'
 import sys
+import gi
+gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf
 a = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
 b = GdkPixbuf.Pixbuf.new_from_file(sys.argv[2])
@@ -102,8 +107,23 @@ if xs:
 PY
 }
 
+# on_screen NAME: waits (bounded) until the window is drawn below the top bar, as
+# a screenshot NAME shows against the empty desktop (2-idle).
+on_screen() {
+  local start=$SECONDS
+  while ((SECONDS - start < 20)); do
+    shot "$1"
+    [ -n "$(diff_box 2-idle "$1" 0 40 $SCREEN_W $SCREEN_H)" ] && return 0
+    sleep 0.3
+  done
+  return 1
+}
+
 # --- the icon, and the window at launch ---------------------------------------------
+# GNOME opens its overview at the start of a session; a user leaves it first.
 g move 640 500
+sleep 1
+g key Escape
 sleep 1
 shot 0-bar-before
 start_quib
@@ -154,8 +174,7 @@ for _ in $(seq 1 50); do [ "$(window_says "is up")" -gt "$ups" ] && break; sleep
 [ "$(window_says "is up")" -gt "$ups" ] || { shot double; e2e_fail "a double click did not show the window"; }
 for _ in $(seq 1 50); do [ "$(window_says "has the focus")" -gt "$focus" ] && break; sleep 0.1; done
 [ "$(window_says "has the focus")" -gt "$focus" ] || e2e_fail "a double click showed the window without the focus"
-sleep 0.5
-shot 4-double-click
+on_screen 4-double-click || e2e_fail "after a double click the window is not on the screen"
 g key Escape
 sleep 0.5
 downs=$(window_says "is down")
@@ -167,8 +186,7 @@ gnome-extensions disable "$EXTENSION" || e2e_fail "the extension could not be sw
 for _ in $(seq 1 100); do [ "$(window_says "is up")" -gt "$ups" ] && break; sleep 0.1; done
 [ "$(window_says "is up")" -gt "$ups" ] || { shot off; e2e_fail "the extension went off and left the window hidden"; }
 quib_running || e2e_fail "quib exited when the extension went off"
-sleep 1
-shot 5-extension-off
+on_screen 5-extension-off || e2e_fail "the extension went off: the window is not on the screen"
 e2e_note "the extension off: the window is up, an ordinary one"
 gnome-extensions enable "$EXTENSION" || e2e_fail "the extension could not be switched on"
 icon_back=""

@@ -12,12 +12,15 @@ Reads one command a line on stdin and answers "ok" (or the error) on stdout:
 
 One remote-desktop session is kept for the whole run: a virtual device going away
 makes the seat lose its keyboard. There is no screen-cast stream, so positions are
-reached by relative motion from the top-left corner, where the pointer is pushed
-first.
+reached by relative motion: the pointer is pushed into the top-left corner once,
+then moved by differences.
 """
 import sys
 import time
 
+import gi
+
+gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib
 
 KEYSYMS = {"escape": 0xff1b, "return": 0xff0d, "tab": 0xff09, "ctrl": 0xffe3,
@@ -52,9 +55,15 @@ def main():
         ctx.iteration(False)
         time.sleep(0.01)
 
+    # The pointer starts in the top-left corner, and from then on is moved by the
+    # difference: passing that corner again would close an open menu.
+    rd("NotifyPointerMotionRelative", GLib.Variant("(dd)", (-20000.0, -20000.0)))
+    time.sleep(0.1)
+    at = [0, 0]
+
     def move(x, y):
-        rd("NotifyPointerMotionRelative", GLib.Variant("(dd)", (-20000.0, -20000.0)))
-        rd("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(x), float(y))))
+        rd("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(x - at[0]), float(y - at[1]))))
+        at[0], at[1] = x, y
 
     def button(name, pressed):
         rd("NotifyPointerButton", GLib.Variant("(ib)", (BUTTONS[name], pressed)))
