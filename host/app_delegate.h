@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <functional>
@@ -18,6 +19,7 @@
 
 class QAction;
 class QMenu;
+class TrayWatch;
 
 // Owns the tray icon and drives the window as a drop-down panel of it: a plain
 // click drops the window under the icon or hides it, a right click (or a
@@ -41,6 +43,21 @@ public:
     // Puts the icon into the tray and starts watching for loss of activation.
     // False when there is no tray to put it in.
     bool installStatusItem();
+
+    // Follows the trays `trays` reports for the rest of the run (null: none ever):
+    // the icon goes into each tray that appears, also one that replaces another
+    // (a restarted panel), and while there is none the window is an ordinary one
+    // the user can reach. Then the launch: in a tray the window drops down once
+    // the tray has placed the icon, unless `quietly` (started at login); without
+    // a tray the ordinary window shows (minimised when quiet).
+    void launch(TrayWatch* trays, bool quietly);
+    bool inTray() const { return _statusItem != nullptr; }
+
+    // Whether the pointer can stand in for the icon's place: not for an X11
+    // program in a Wayland session, where Xwayland knows the pointer only while
+    // it is over one of its windows, so it tells where it last was there.
+    static bool pointerIsTrustworthy(const QString& platformName, bool waylandSession);
+    void setPointerTrusted(bool trusted) { _pointerTrusted = trusted; }
     QSystemTrayIcon* statusItem() const { return _statusItem.get(); }
     QMenu* statusMenu() const { return _menu.get(); }
 
@@ -72,13 +89,27 @@ public:
     // its size each time it shows it. Without them the window keeps its size.
     void setWindowSizes(const WindowSizes& sizes) { _sizes = sizes; }
 
+    // Escape in the window: a panel goes away, an ordinary window stays.
+    void dismiss();
+
     // While held (the file picker is open), loss of activation hides nothing.
     void holdOpen(bool hold);
 
+    // The tray announced our item: the launch's drop-down waited for it.
+    void statusItemRegistered();
+
+signals:
+    // The icon went into a tray (the window is a drop-down panel now) or the
+    // tray went away (the window is an ordinary one).
+    void trayModeChanged(bool inTray);
+
+public:
     void statusItemActivated(QSystemTrayIcon::ActivationReason reason);
     void applicationStateChanged(Qt::ApplicationState state);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // Where the icon is on screen; an invalid rectangle when unknown.
     virtual QRect statusItemGeometry() const;
     virtual bool applicationIsActive() const;
@@ -92,6 +123,9 @@ private:
     void _quit();
     WindowSizes _frameSizes(const QWindow* window) const;
     void _resize(QWindow* window, const QSize& frame);
+    void _followTrays(bool launching);
+    void _showOncePlaced();
+    void _placed();
 
     QPointer<QWindow> _window;
     std::optional<WindowSizes> _sizes;
@@ -106,6 +140,14 @@ private:
     // stand-in when the tray does not say where the icon is.
     std::optional<QPoint> _trayPointer;
     bool _compositorPlaces = false;
+    bool _pointerTrusted = true;
+    QPointer<TrayWatch> _trays;
+    int _iconGeneration = 0;
+    // The launch's drop-down, waiting for the tray to place the icon; the timer
+    // is only a net for a tray that never says so.
+    bool _awaitingPlacement = false;
+    QTimer _placementNet;
+    QPointer<QWindow> _embeddedIcon;
     bool _hidesOnDeactivation = true;
     int _holds = 0;
     int _reclickGuardMs;

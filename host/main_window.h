@@ -47,6 +47,10 @@ public:
 
     QuibApp* app() const { return _app.get(); }
     bool isPanel() const { return _panel; }
+    // Turns the window into the drop-down panel or back into an ordinary window,
+    // as a tray appears or goes away; a window that is up changes once it is
+    // next hidden.
+    void setPanel(bool panel);
 
     // A saved frame worth restoring: valid and touching one of the screens.
     static bool frameIsOnAScreen(const QRect& frame, const QList<QRect>& screens);
@@ -59,10 +63,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void _applyKind();
     void _restoreFrame();
     void _saveFrame();
 
     bool _panel;
+    bool _wantsPanel;
     std::unique_ptr<SettingsPreferences> _ownSettings;
     SettingsPreferences* _settings;
     std::unique_ptr<QuibApp> _app;

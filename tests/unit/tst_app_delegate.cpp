@@ -349,6 +349,69 @@ private slots:
         QCOMPARE(passed.size(), 1); // links still reach the app
     }
 
+    // Without a tray the window is an ordinary one: shown at launch, or minimised
+    // when started quietly at login, so it can be reached either way; Escape
+    // leaves it up.
+    void withoutATrayTheLaunchShowsAnOrdinaryWindow_data()
+    {
+        QTest::addColumn<bool>("quietly");
+        QTest::newRow("started by the user") << false;
+        QTest::newRow("started at login") << true;
+    }
+    void withoutATrayTheLaunchShowsAnOrdinaryWindow()
+    {
+        QFETCH(bool, quietly);
+        ScriptedDelegate delegate(_window.get());
+        QList<bool> modes;
+        connect(&delegate, &AppDelegate::trayModeChanged, this,
+                [&modes](bool inTray) { modes.append(inTray); });
+        delegate.launch(nullptr, quietly);
+        QCOMPARE(modes, QList<bool>{false});
+        QVERIFY(!delegate.inTray());
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->windowState() == Qt::WindowMinimized, quietly);
+        delegate.dismiss();
+        QVERIFY(_window->isVisible());
+        delegate.applicationStateChanged(Qt::ApplicationActive);
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(_window->isVisible());
+    }
+
+    // Xwayland knows the pointer only while it is over one of its windows: an X11
+    // program in a Wayland session must not place its window by it.
+    void thePointerIsTrustedExceptUnderXwayland_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("waylandSession");
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("X11 session") << "xcb" << false << true;
+        QTest::newRow("Xwayland") << "xcb" << true << false;
+        QTest::newRow("Wayland") << "wayland" << true << true;
+        QTest::newRow("offscreen") << "offscreen" << true << true;
+    }
+    void thePointerIsTrustedExceptUnderXwayland()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, waylandSession);
+        QFETCH(bool, trusted);
+        QCOMPARE(AppDelegate::pointerIsTrustworthy(platform, waylandSession), trusted);
+    }
+
+    void anUntrustedPointerDoesNotPlaceTheWindow()
+    {
+        ScriptedDelegate delegate(_window.get());
+        delegate.setPointerTrusted(false);
+        delegate.pointer = QPoint(_screen.x() + 700, _screen.y() + 10); // stale
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(), QPoint(5, 5));
+        // What the tray says still counts.
+        _window->hide();
+        delegate.icon = QRect(_screen.x() + 300, _screen.y(), 22, 22);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QCOMPARE(_window->framePosition(), underIcon(delegate.icon));
+    }
+
     void noTrayMeansNoStatusItem()
     {
         // The offscreen platform has no tray: the program falls back to an ordinary window.
