@@ -144,15 +144,22 @@ shot 2-idle
 # --- a left click --------------------------------------------------------------------
 ups=$(window_says "is up")
 g click "$icon_x" 16
-sleep 1.5
-shot 3-left-click
+# The extension waits out a double click before it opens the menu, and the menu's
+# entries come over the bus: on a loaded machine that can take seconds.
+menu_box=""
+for _ in $(seq 1 20); do
+  sleep 0.5
+  [ "$(window_says "is up")" -gt "$ups" ] && break
+  shot 3-left-click
+  menu_box="$(diff_box 2-idle 3-left-click 0 30 $SCREEN_W $SCREEN_H)"
+  [ -n "$menu_box" ] && { sleep 0.5; shot 3-left-click; menu_box="$(diff_box 2-idle 3-left-click 0 30 $SCREEN_W $SCREEN_H)"; break; }
+done
 if [ "$(window_says "is up")" -gt "$ups" ]; then
   LEFT=window
   wait_says "has the focus" 2 || e2e_fail "a left click showed the window without the focus"
   g click "$icon_x" 16
   wait_says "is down" 2 || e2e_fail "a second left click did not put the window away"
 else
-  menu_box="$(diff_box 2-idle 3-left-click 0 30 $SCREEN_W $SCREEN_H)"
   [ -n "$menu_box" ] || e2e_fail "a left click did nothing"
   LEFT="menu at $menu_box"
   read -r mx0 my0 mx1 my1 <<<"$menu_box"
