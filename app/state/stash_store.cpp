@@ -73,6 +73,9 @@ QList<StashEntry> StashStore::decode(const QString& text, const QString& service
     if (!document.isArray()) throw TypeFailure(QStringLiteral("stash is not a JSON array"));
     QList<StashEntry> entries;
     for (const QJsonValue& element : document.array()) {
+        // One past what QUIB keeps tells the caller there were more; the rest of a
+        // text of tens of thousands of tiny entries is never turned into items.
+        if (entries.size() > StashStore::capacity) break;
         if (!element.isObject()) throw TypeFailure(QStringLiteral("stash entry is not an object"));
         entries.append(StashEntry::fromJson(element.toObject(), serviceBase));
     }

@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 #include "platform_services.h"
+#include "resident_memory.h"
 #include "scripted_api.h"
 #include "state/stash_store.h"
 
@@ -305,6 +306,30 @@ private slots:
         QCOMPARE(stored(StashStore::unreadableKey), text);
         QCOMPARE(stash.count(), std::min(shown + 1, int(StashStore::capacity)));
         QCOMPARE(stored(), stash.encode());
+    }
+
+    // A text under the size limit can still hold tens of thousands of tiny entries:
+    // only the hundred shown (and one to tell there were more) become items.
+    void manyTinyEntriesAreNotAllDecoded()
+    {
+        QString text = QStringLiteral("[");
+        for (int id = 1; id <= 88000; ++id)
+            text += QStringLiteral("{\"item\":{\"id\":%1}},").arg(id);
+        text.back() = QLatin1Char(']');
+        QVERIFY(text.size() < StashStore::maxStoredChars);
+        store(text);
+        StashStore stash(serviceBase);
+        const qint64 before = ResidentMemory::resetPeak();
+        QCoro::waitFor(stash.load());
+        const qint64 grown = ResidentMemory::peak() - before;
+        qInfo("peak resident memory grew by %lld MB", grown >> 20);
+        QCOMPARE(stash.count(), int(StashStore::capacity));
+        QCOMPARE(ids(stash).first(), qint64(1));
+        // The text and its parsed document take tens of megabytes; 88,000 items
+        // took hundreds.
+        QVERIFY2(grown < 128 * 1024 * 1024, qPrintable(QString::number(grown >> 20) + " MB"));
+        QCoro::waitFor(stash.add(item(100000)));
+        QCOMPARE(stored(StashStore::unreadableKey), text);
     }
 
     // Only a newer text that did not load replaces the one kept: a good run in between
