@@ -1,5 +1,7 @@
 #include "api/capped_reply.h"
 
+#include "api/encoded_body.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -19,11 +21,14 @@ CappedReply::CappedReply(QNetworkReply* reply, qint64 cap)
         _take();
     });
     connect(reply, &QNetworkReply::readyRead, this, [this] {
-        _life();
+        const qint64 before = _rawBytes;
         _take();
+        _bodyLife(_rawBytes - before);
     });
     connect(reply, &QNetworkReply::finished, &_quiet, &QTimer::stop);
 }
+
+CappedReply::~CappedReply() = default;
 
 CappedReply* CappedReply::of(QNetworkReply* reply)
 {
@@ -37,7 +42,14 @@ void CappedReply::setStallTimeout(std::chrono::milliseconds timeout)
 
 void CappedReply::_life()
 {
+    _movedBytes = 0;
     if (_quiet.interval() > 0 && _reply->isRunning()) _quiet.start();
+}
+
+void CappedReply::_bodyLife(qint64 bytes)
+{
+    _movedBytes += bytes;
+    if (_movedBytes >= movingBytes) _life();
 }
 
 void CappedReply::_abortSoon()
@@ -52,9 +64,18 @@ void CappedReply::_take()
     if (_tooLarge) return;
     const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
     const bool announcedTooLarge = length.isValid() && length.toLongLong() > _cap;
-    // One byte past the cap is enough to know; the rest is never read.
-    if (!announcedTooLarge) _body += _reply->read(_cap + 1 - _body.size());
-    if (!announcedTooLarge && _body.size() <= _cap) return;
+    // One byte past the cap is enough to know; the rest is never read. A reply
+    // that was cut off is closed, and has nothing more to read.
+    bool overflow = false;
+    if (!announcedTooLarge && _reply->isOpen()) {
+        const QByteArray raw = _reply->read(_cap + 1 - _body.size());
+        _rawBytes += raw.size();
+        // Only the final answer's body reaches here, never a redirect's.
+        if (!raw.isEmpty() && !_encoded)
+            _encoded = std::make_unique<EncodedBody>(_reply->rawHeader("Content-Encoding"));
+        if (!raw.isEmpty()) overflow = _encoded->unpack(raw, _body, _cap - _body.size());
+    }
+    if (!announcedTooLarge && !overflow) return;
     _tooLarge = true;
     _body = QByteArray();
     _abortSoon();
