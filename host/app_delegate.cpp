@@ -165,7 +165,14 @@ void AppDelegate::showWindow()
     // A window already up keeps its place; only a hidden one drops under the icon.
     if (!_window->isVisible()) {
         _activatedSinceShow = false;
-        if (!_compositorPlaces) positionUnderStatusItem(_window);
+        if (!_compositorPlaces) {
+            positionUnderStatusItem(_window);
+        } else if (_sizes && _window->screen()) {
+            // The compositor places it, but the size it asks for is its own.
+            const QScreen* screen = _window->screen();
+            _resize(_window, sizeForOutput(screen->availableGeometry(), screen->geometry(),
+                                           _frameSizes(_window)));
+        }
     }
     _trayPointer.reset();
     _window->show();
@@ -192,27 +199,57 @@ void AppDelegate::openLinks(const QList<QUrl>& links)
 void AppDelegate::positionUnderStatusItem(QWindow* window)
 {
     if (!window) return;
-    const QSize size =
-        window->frameGeometry().size().isValid() ? window->frameGeometry().size() : window->size();
+    const WindowSizes sizes = _frameSizes(window);
+    std::optional<QRect> place;
     const QRect icon = statusItemGeometry();
     if (icon.isValid()) {
         QScreen* screen = QGuiApplication::screenAt(icon.center());
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (!screen) return;
-        if (const std::optional<QPoint> place =
-                ::positionUnderStatusItem(icon, screen->availableGeometry(), size))
-            window->setFramePosition(*place);
-        return;
+        place = placeUnderStatusItem(icon, screen->availableGeometry(), screen->geometry(), sizes);
+    } else {
+        // A StatusNotifierItem tells nothing about where its icon is; the pointer that
+        // clicked it does. Without a tray click to go by, the window stays where it was.
+        if (!_trayPointer) return;
+        QScreen* screen = QGuiApplication::screenAt(*_trayPointer);
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        place =
+            placeAtPointer(*_trayPointer, screen->availableGeometry(), screen->geometry(), sizes);
     }
-    // A StatusNotifierItem tells nothing about where its icon is; the pointer that
-    // clicked it does. Without a tray click to go by, the window stays where it was.
-    if (!_trayPointer) return;
-    QScreen* screen = QGuiApplication::screenAt(*_trayPointer);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    if (const std::optional<QPoint> place = ::positionAtPointer(
-            *_trayPointer, screen->availableGeometry(), screen->geometry(), size))
-        window->setFramePosition(*place);
+    if (!place) return;
+    _resize(window, place->size());
+    window->setFramePosition(place->topLeft());
+}
+
+namespace {
+// What the window system's frame adds to the window's content (nothing for the
+// frameless drop-down panel).
+QSize frameExtra(const QWindow* window)
+{
+    const QSize frame = window->frameGeometry().size();
+    return frame.isValid() ? frame - window->size() : QSize(0, 0);
+}
+} // namespace
+
+WindowSizes AppDelegate::_frameSizes(const QWindow* window) const
+{
+    // Placement works with the frame; the sizes are the window's content.
+    const QSize extra = frameExtra(window);
+    if (!_sizes) return {window->size() + extra, window->size() + extra};
+    return {_sizes->preferred + extra, _sizes->smallest + extra};
+}
+
+void AppDelegate::_resize(QWindow* window, const QSize& frame)
+{
+    if (!_sizes) return;
+    const QSize size = frame - frameExtra(window);
+    if (size == window->size() && window->minimumSize() == size && window->maximumSize() == size)
+        return;
+    // A drop-down window has one size at a time (see MainWindow): its bounds move with it.
+    window->setMinimumSize(size);
+    window->setMaximumSize(size);
+    window->resize(size);
 }
 
 void AppDelegate::holdOpen(bool hold)

@@ -2,6 +2,7 @@
 
 #include "autostart_entry.h"
 #include "held_modifiers.h"
+#include "window_placement.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -64,7 +65,12 @@ public:
     // Passes the links on first, then shows the window.
     void openLinks(const QList<QUrl>& links);
     void reopen() { showWindow(); }
+    // Places the window under the icon (or the clicking pointer) and, where sizes
+    // are set, makes it as tall as the room there allows.
     void positionUnderStatusItem(QWindow* window);
+    // The sizes a drop-down window may take (client sizes); the delegate then fixes
+    // its size each time it shows it. Without them the window keeps its size.
+    void setWindowSizes(const WindowSizes& sizes) { _sizes = sizes; }
 
     // While held (the file picker is open), loss of activation hides nothing.
     void holdOpen(bool hold);
@@ -84,8 +90,11 @@ private:
     void _openFromMenu();
     void _setStartAtLogin(bool enabled);
     void _quit();
+    WindowSizes _frameSizes(const QWindow* window) const;
+    void _resize(QWindow* window, const QSize& frame);
 
     QPointer<QWindow> _window;
+    std::optional<WindowSizes> _sizes;
     LinkSink _links;
     std::unique_ptr<QSystemTrayIcon> _statusItem;
     std::unique_ptr<QMenu> _menu;

@@ -62,18 +62,21 @@ int main(int argc, char** argv)
 
     const std::optional<QUrl> launching = InstanceChannel::parseLink(linkText);
     if (!launching && linkText.toUtf8().size() > InstanceChannel::maxLinkBytes)
-        qWarning().noquote() << QStringLiteral("quib: the link is %1 bytes long, and QUIB opens "
-                                               "links of at most %2; starting without it.")
-                                    .arg(linkText.toUtf8().size())
-                                    .arg(InstanceChannel::maxLinkBytes);
+        qCWarning(lcHost).noquote()
+            << QStringLiteral("quib: the link is %1 bytes long, and QUIB opens "
+                              "links of at most %2; starting without it.")
+                   .arg(linkText.toUtf8().size())
+                   .arg(InstanceChannel::maxLinkBytes);
     HostServices services(launching);
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
     MainWindow window(&services, tray, nullptr, true);
     StartupTrace::watchWindow(&window);
     StartupTrace::watchShows(&window);
+    StartupTrace::watchFrames(&window);
 
     AppDelegate delegate(&window,
                          [&services](const QUrl& link) { services.deepLinks.offer(link); });
+    if (window.isPanel()) delegate.setWindowSizes(MainWindow::panelSizes());
     QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate,
                      [&delegate](const QUrl& link) { delegate.openLinks({link}); });
     QObject::connect(&channel, &InstanceChannel::reopenRequested, &delegate, &AppDelegate::reopen);

@@ -30,7 +30,7 @@ MainWindow::MainWindow(HostServices* services, bool panel, SettingsPreferences* 
     setColor(Qt::black);
     setResizeMode(QQuickView::SizeRootObjectToView);
     setMinimumSize(QSize(minimumWidth, minimumHeight));
-    resize(420, 760);
+    resize(preferredWidth, preferredHeight);
     _restoreFrame();
     // A drop-down panel has one size. With its smallest and largest size the same,
     // a tiling compositor (sway, i3) floats it at that size instead of tiling it like

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window_placement.h"
+
 #include <QList>
 #include <QQuickView>
 #include <QRect>
@@ -19,6 +21,14 @@ class MainWindow : public QQuickView {
 public:
     static constexpr int minimumWidth = 360;
     static constexpr int minimumHeight = 680;
+    // Its size where the screen has room; on a smaller one the drop-down panel is
+    // made shorter, down to its minimum (the tray's delegate fits it each time).
+    static constexpr int preferredWidth = 420;
+    static constexpr int preferredHeight = 760;
+    static WindowSizes panelSizes()
+    {
+        return {QSize(preferredWidth, preferredHeight), QSize(minimumWidth, minimumHeight)};
+    }
 
     // Registers `services` with the app library, then creates the app root and
     // loads its view. `panel`: a frameless window without a taskbar entry (tray

@@ -16,9 +16,12 @@ CappedReply::CappedReply(QNetworkReply* reply, qint64 cap)
     });
     connect(reply, &QNetworkReply::socketStartedConnecting, this, &CappedReply::_life);
     connect(reply, &QNetworkReply::requestSent, this, &CappedReply::_life);
+    // The headers only tell whether the body is announced too large. Reading here
+    // would drain a reply served from the disk cache before Qt's own step that reads
+    // it, and finishes it, comes round: it finds nothing left and never finishes.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         _life();
-        _take();
+        _checkAnnounced();
     });
     connect(reply, &QNetworkReply::readyRead, this, [this] {
         const qint64 before = _rawBytes;
@@ -59,26 +62,33 @@ void CappedReply::_abortSoon()
     QMetaObject::invokeMethod(_reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
-void CappedReply::_take()
+bool CappedReply::_checkAnnounced()
 {
-    if (_tooLarge) return;
+    if (_tooLarge) return false;
     const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool announcedTooLarge = length.isValid() && length.toLongLong() > _cap;
-    // One byte past the cap is enough to know; the rest is never read. A reply
-    // that was cut off is closed, and has nothing more to read.
-    bool overflow = false;
-    if (!announcedTooLarge && _reply->isOpen()) {
-        const QByteArray raw = _reply->read(_cap + 1 - _body.size());
-        _rawBytes += raw.size();
-        // Only the final answer's body reaches here, never a redirect's.
-        if (!raw.isEmpty() && !_encoded)
-            _encoded = std::make_unique<EncodedBody>(_reply->rawHeader("Content-Encoding"));
-        if (!raw.isEmpty()) overflow = _encoded->unpack(raw, _body, _cap - _body.size());
-    }
-    if (!announcedTooLarge && !overflow) return;
+    if (!length.isValid() || length.toLongLong() <= _cap) return true;
+    _refuse();
+    return false;
+}
+
+void CappedReply::_refuse()
+{
     _tooLarge = true;
     _body = QByteArray();
     _abortSoon();
+}
+
+void CappedReply::_take()
+{
+    // A reply that was cut off is closed, and has nothing more to read.
+    if (!_checkAnnounced() || !_reply->isOpen()) return;
+    // One byte past the cap is enough to know; the rest is never read.
+    const QByteArray raw = _reply->read(_cap + 1 - _body.size());
+    if (raw.isEmpty()) return;
+    _rawBytes += raw.size();
+    // Only the final answer's body reaches here, never a redirect's.
+    if (!_encoded) _encoded = std::make_unique<EncodedBody>(_reply->rawHeader("Content-Encoding"));
+    if (_encoded->unpack(raw, _body, _cap - _body.size())) _refuse();
 }
 
 QByteArray CappedReply::takeBody()

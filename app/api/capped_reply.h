@@ -45,6 +45,9 @@ public:
 
 private:
     void _take();
+    // False (and the reply refused) when its headers announce more than the cap.
+    bool _checkAnnounced();
+    void _refuse();
     void _life();
     void _bodyLife(qint64 bytes);
     void _abortSoon();

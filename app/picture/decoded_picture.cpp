@@ -145,7 +145,20 @@ int DecodedPicture::currentFrame() const
 
 const QImage& DecodedPicture::frame() const
 {
-    return _frames ? _frames->frame() : _frame;
+    if (!_frames) return _frame;
+    return _frames->frame().isNull() ? _seed : _frames->frame();
+}
+
+void DecodedPicture::seed(const QImage& frame)
+{
+    if (frame.isNull()) return;
+    if (_frames) {
+        _seed = frame;
+        return;
+    }
+    if (!_frame.isNull()) return;
+    _frame = frame;
+    _decodedFor = frame.size();
 }
 
 void DecodedPicture::showAt(QSize pixels)
@@ -173,8 +186,8 @@ QCoro::Task<void> DecodedPicture::_decodeStill(QSize pixels)
         image = co_await QtConcurrent::run(decodingPool(), std::move(work));
     } catch (...) {
         // A failed decode is a null image, handled below (out of memory, most likely).
-        qCWarning(lcImage).noquote() << "decoding a picture failed:"
-                                     << failureText(std::current_exception());
+        qCWarning(lcImage).noquote()
+            << "decoding a picture failed:" << failureText(std::current_exception());
     }
     releaseScratchSoon();
     if (!self || _decoding != pixels) co_return; // gone, or a newer size was asked for

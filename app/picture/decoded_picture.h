@@ -71,6 +71,9 @@ public:
     void showAt(QSize pixels);
     QSize decodedFor() const { return _decodedFor; }
     const QImage& frame() const;
+    // A frame shown of the same picture a moment ago, to show until this one has
+    // decoded its own: a still one at that size is not decoded again.
+    void seed(const QImage& frame);
 
     void setPlaying(bool playing);
     bool playing() const;
@@ -87,6 +90,8 @@ private:
     QSize _sourceSize;
     std::unique_ptr<AnimatedFrames> _frames;
     QImage _frame;
+    // An animation's seed, shown until it has decoded its first frame.
+    QImage _seed;
     QSize _decodedFor;
     // The size a still decode is running for; empty when none is.
     QSize _decoding;

@@ -10,9 +10,66 @@
 
 namespace PictureLoad {
 
+namespace {
+
+// The pictures opened last, newest first, within a small bound on what they hold.
+struct Recent {
+    QUrl url;
+    QByteArray bytes;
+    DecodedPicture::Header header;
+    QImage frame;
+    qint64 weight() const { return bytes.size() + frame.sizeInBytes(); }
+};
+constexpr int recentCount = 24;
+constexpr qint64 recentBytes = 16 * 1024 * 1024;
+
+QList<Recent>& recent()
+{
+    static QList<Recent> list;
+    return list;
+}
+
+void keep(Recent entry)
+{
+    QList<Recent>& list = recent();
+    list.removeIf([&entry](const Recent& r) { return r.url == entry.url; });
+    list.prepend(std::move(entry));
+    qint64 weight = 0;
+    for (qsizetype at = 0; at < list.size(); ++at) {
+        weight += list.at(at).weight();
+        if (at >= recentCount || weight > recentBytes) {
+            list.resize(at);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void forgetRecent()
+{
+    recent().clear();
+}
+
+void shown(const QUrl& url, const QImage& frame)
+{
+    for (Recent& entry : recent()) {
+        if (entry.url != url) continue;
+        entry.frame = frame;
+        keep(std::move(entry));
+        return;
+    }
+}
+
 QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits limits,
                                                   std::stop_token stop)
 {
+    for (const Recent& entry : std::as_const(recent())) {
+        if (entry.url != url) continue;
+        std::unique_ptr<DecodedPicture> picture = DecodedPicture::open(entry.bytes, entry.header);
+        picture->seed(entry.frame);
+        co_return picture;
+    }
     const QByteArray bytes = co_await PictureFetch::fetch(url, limits, stop);
     qCDebug(lcImage).noquote() << url.toString() << "fetched," << bytes.size() << "bytes";
     // Finding the format and counting a GIF's frames read the whole file: off the
@@ -31,6 +88,7 @@ QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits
     std::unique_ptr<DecodedPicture> picture =
         header ? DecodedPicture::open(bytes, *header) : nullptr;
     if (!picture) throw Failure(QStringLiteral("not a picture: ") + url.toString());
+    keep({url, bytes, *header, QImage()});
     co_return picture;
 }
 

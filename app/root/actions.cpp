@@ -123,8 +123,14 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
         tell(userFailureText(std::current_exception(), FailureShownOn::picture), true);
         co_return;
     }
-    std::function<QImage()> decode = [bytes] { return PictureTransfer::firstFrame(bytes); };
-    const QImage frame = co_await QtConcurrent::run(std::move(decode));
+    // The bitmap form is made here, off the window's thread, before it is offered: made
+    // on request, another program's paste would stall the window while it encodes.
+    // A PNG is its own bitmap.
+    const bool isPng = type->mimeType == QLatin1String("image/png");
+    std::function<QByteArray()> encode = [bytes, isPng] {
+        return isPng ? QByteArray() : PictureTransfer::png(PictureTransfer::firstFrame(bytes));
+    };
+    const QByteArray png = co_await QtConcurrent::run(std::move(encode));
     QString file;
     try {
         file = PictureFiles().store(item.id(), bytes);
@@ -133,7 +139,7 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
         qCWarning(lcState).noquote() << "picture file:" << failure.text();
     }
     if (!clipboard) co_return;
-    co_await clipboard->setMimeData(PictureTransfer::copyData(bytes, *type, frame, file));
+    co_await clipboard->setMimeData(PictureTransfer::copyData(bytes, *type, png, file));
     if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
     if (store) co_await store->add(item);
     tell(Navigator::itemMessage(QStringLiteral("IMAGE COPIED"), item), false);

@@ -2,6 +2,7 @@
 
 #include "state/item_feed.h"
 #include "util/logging.h"
+#include "util/startup_trace.h"
 
 void Navigator::setOpenOverTabs(bool open)
 {
@@ -14,6 +15,7 @@ void Navigator::showMessage(const QString& text, bool error)
 {
     // What the user was told, for following a session in the log.
     qCDebug(lcState).noquote() << "message:" << text << (error ? "(error)" : "");
+    StartupTrace::event(error ? QStringLiteral("message-error") : QStringLiteral("message"));
     emit message(text, error);
 }
 

@@ -6,50 +6,21 @@
 #include <QUrl>
 
 namespace {
-const QString bitmapType = QStringLiteral("image/png");
-
-// A copied picture: the original bytes under their own type, plus a PNG of the first
-// frame for programs that only take bitmaps, encoded only when one asks. The frame is
-// not handed over as Qt's image data: with that present, Qt's Wayland clipboard answers
-// a request for any image type, the original's own included, by re-encoding the frame
-// (a GIF would come out as a BMP).
+// A copied picture. Its forms are all stored up front (the PNG too, made off the
+// window's thread before the copy), so a paste in another program is answered
+// from memory and never waits on an encoder.
+//
+// Qt's X11 clipboard answers every text request (UTF8_STRING, STRING, TEXT,
+// text/plain) from the text/uri-list when there is no text, and announces
+// text/plain beside it on its own: a paste into a text field or a terminal would
+// insert a path of this machine. Text is answered with nothing instead.
 class PictureMimeData : public QMimeData {
-public:
-    explicit PictureMimeData(QImage frame) : _frame(std::move(frame)) {}
-
-    QStringList formats() const override
-    {
-        QStringList types = QMimeData::formats();
-        // Right after the original, which programs reading the first image type take.
-        if (_offersBitmap()) types.insert(std::min<qsizetype>(1, types.size()), bitmapType);
-        return types;
-    }
-    bool hasFormat(const QString& type) const override
-    {
-        return QMimeData::formats().contains(type) || (type == bitmapType && _offersBitmap());
-    }
-
 protected:
     QVariant retrieveData(const QString& type, QMetaType preferred) const override
     {
-        if (type != bitmapType || !_offersBitmap()) return QMimeData::retrieveData(type, preferred);
-        if (_png.isEmpty()) {
-            QBuffer buffer(&_png);
-            buffer.open(QIODevice::WriteOnly);
-            _frame.save(&buffer, "PNG");
-        }
-        return _png;
+        if (type.startsWith(QLatin1String("text/plain"))) return QByteArray();
+        return QMimeData::retrieveData(type, preferred);
     }
-
-private:
-    // QMimeData::hasFormat asks formats(), which is ours: the base's list is read directly.
-    bool _offersBitmap() const
-    {
-        return !_frame.isNull() && !QMimeData::formats().contains(bitmapType);
-    }
-
-    QImage _frame;
-    mutable QByteArray _png;
 };
 } // namespace
 
@@ -70,23 +41,46 @@ QMimeData* dragData(const Item& item, const QString& file)
     return data;
 }
 
-QMimeData* copyData(const QByteArray& bytes, const PictureType& type, const QImage& frame,
+bool pastesAsFile(const PictureType& type)
+{
+    // What comment boxes take from a paste (the web's common image-attachment
+    // element accepts exactly these); a box that refuses the file gets nothing at
+    // all, since Chromium then hides the bitmap.
+    static const QStringList taken{QStringLiteral("image/gif"), QStringLiteral("image/png"),
+                                   QStringLiteral("image/jpeg")};
+    return taken.contains(type.mimeType);
+}
+
+QMimeData* copyData(const QByteArray& bytes, const PictureType& type, const QByteArray& png,
                     const QString& file)
 {
-    auto* data = new PictureMimeData(frame);
+    auto* data = new PictureMimeData;
     // The original first: a program asking for the picture's own type gets it as
-    // served, animation and all; the bitmap is converted only on request.
+    // served, animation and all.
     data->setData(type.mimeType, bytes);
+    if (!png.isEmpty() && type.mimeType != QLatin1String("image/png"))
+        data->setData(QStringLiteral("image/png"), png);
     if (!file.isEmpty()) {
-        // The file goes to the file managers under their own clipboard forms (GNOME's
-        // and its kin's, KDE's), never as text/uri-list: Qt's X11 clipboard answers
-        // every text request with a uri-list, so a paste into a text field would
-        // insert a path of this machine. A copied picture carries no text at all.
         const QByteArray uri = QUrl::fromLocalFile(file).toEncoded();
+        // Chromium (and the chat programs built on it) pastes a file from a
+        // text/uri-list as itself, animation and all, and then offers the page
+        // nothing else; without one it offers only the PNG.
+        if (pastesAsFile(type)) data->setData(QStringLiteral("text/uri-list"), uri + "\r\n");
+        // File managers take the file from their own forms (GNOME's and its kin's, KDE's).
         data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + uri);
         data->setData(QStringLiteral("application/x-kde4-urilist"), uri + "\r\n");
     }
     return data;
+}
+
+QByteArray png(const QImage& image)
+{
+    QByteArray bytes;
+    if (image.isNull()) return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) bytes.clear();
+    return bytes;
 }
 
 QImage firstFrame(const QByteArray& bytes, int side)

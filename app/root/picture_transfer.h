@@ -20,11 +20,19 @@ QString html(const Item& item);
 // when `file` is given, the file holding the picture (file managers, chat programs).
 QMimeData* dragData(const Item& item, const QString& file);
 
-// A copy of the picture itself: the original bytes under their type, the first frame
-// as a bitmap (programs that only take those are offered it as PNG), and the file
-// for file managers. No text.
-QMimeData* copyData(const QByteArray& bytes, const PictureType& type, const QImage& firstFrame,
+// A copy of the picture itself: the original bytes under their type, `png` (the
+// first frame, for programs that only take bitmaps; ignored for a PNG, which is
+// itself), and the file for file managers — and, for the types comment boxes
+// take, as a text/uri-list for Chromium's paste. Text requests get nothing.
+QMimeData* copyData(const QByteArray& bytes, const PictureType& type, const QByteArray& png,
                     const QString& file);
+
+// Whether a paste in Chromium should get the picture's file rather than the PNG:
+// the picture's type is one that comment boxes take.
+bool pastesAsFile(const PictureType& type);
+
+// The image as PNG bytes; empty when it is null or does not encode.
+QByteArray png(const QImage& image);
 
 // The picture's first frame, decoded to fit a `side`-pixel square; null when the
 // bytes do not decode.

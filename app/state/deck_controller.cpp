@@ -8,12 +8,18 @@
 #include "state/user_failure.h"
 #include "util/async.h"
 #include "util/logging.h"
+#include "util/startup_trace.h"
 
 #include <QPointer>
 
 DeckController::DeckController(QuibApi* api, StashStore* stash, QObject* parent)
     : Observable(parent), _api(api), _stash(stash)
 {
+    // Which card came up, for timing a swipe to the next card's picture.
+    connect(this, &DeckController::currentChanged, this, [this] {
+        if (const auto card = current())
+            StartupTrace::event(QStringLiteral("card:") + card->imageUrl());
+    });
 }
 
 void DeckController::announceProperties()

@@ -82,6 +82,25 @@ void StartupTrace::mark(const QString& event)
     append(event, sinceStartMs());
 }
 
+void StartupTrace::event(const QString& event)
+{
+    if (enabled()) append(event, sinceStartMs());
+}
+
+void StartupTrace::watchFrames(QQuickWindow* window)
+{
+    if (!window || !enabled() || qEnvironmentVariableIsEmpty("QUIB_TRACE_FRAMES")) return;
+    // The time is read on the thread that swaps, the line written on the window's.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] {
+            const double at = sinceStartMs();
+            QMetaObject::invokeMethod(
+                window, [at] { append(QStringLiteral("frame"), at); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+}
+
 void StartupTrace::watchShows(QQuickWindow* window)
 {
     if (!window || !enabled()) return;

@@ -30,6 +30,14 @@ void markNextFrame(QQuickWindow* window, const QString& event);
 // repeat.
 void watchShows(QQuickWindow* window);
 
+// Records `event` every time it is called, for acts that repeat (a picture shown,
+// the clipboard set, a message): what the bench times a user's act by.
+void event(const QString& event);
+
+// With QUIB_TRACE_FRAMES set as well, records "frame" at every swap of `window`: the
+// moment a change made before it is on screen.
+void watchFrames(QQuickWindow* window);
+
 // Milliseconds since the process started, by the same clock as the lines.
 double sinceStartMs();
 

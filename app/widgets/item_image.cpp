@@ -177,19 +177,7 @@ QCoro::Task<void> ItemImage::_load(QUrl url, quint64 generation)
 void ItemImage::_take(std::unique_ptr<DecodedPicture> picture)
 {
     _picture = std::move(picture);
-    connect(_picture.get(), &DecodedPicture::frameChanged, this, [this] {
-        _frameDirty = true;
-        update();
-        emit frameChanged();
-        if (_status == Loading && _picture && !_picture->frame().isNull()) {
-            qCDebug(lcImage).noquote() << _source.toString() << "shown";
-            _setStatus(Ready);
-            // The deck tab is shown first, so the first picture ready is a deck
-            // card's; it is on screen with the next frame.
-            StartupTrace::markNextFrame(window(), QStringLiteral("first-card-image"));
-            _updatePlaying();
-        }
-    });
+    connect(_picture.get(), &DecodedPicture::frameChanged, this, &ItemImage::_frameArrived);
     connect(_picture.get(), &DecodedPicture::failed, this, [this] {
         qCDebug(lcImage).noquote() << _source.toString() << "could not be decoded";
         _setStatus(Failed);
@@ -197,6 +185,27 @@ void ItemImage::_take(std::unique_ptr<DecodedPicture> picture)
     const QSize size = _picture->sourceSize();
     _setAspectRatio(qreal(size.width()) / qreal(size.height()));
     polish();
+    // A picture shown a moment ago comes with that frame: shown at once.
+    if (!_picture->frame().isNull()) _frameArrived();
+}
+
+void ItemImage::_frameArrived()
+{
+    _frameDirty = true;
+    update();
+    emit frameChanged();
+    if (!_picture || _picture->frame().isNull()) return;
+    // The frame to start from when the same picture is shown again; an animation's
+    // first, a still picture's at its latest size.
+    if (_status == Loading || !_picture->animated()) PictureLoad::shown(_source, _picture->frame());
+    if (_status != Loading) return;
+    qCDebug(lcImage).noquote() << _source.toString() << "shown";
+    _setStatus(Ready);
+    // The deck tab is shown first, so the first picture ready is a deck card's; it
+    // is on screen with the next frame.
+    StartupTrace::markNextFrame(window(), QStringLiteral("first-card-image"));
+    StartupTrace::event(QStringLiteral("shown:") + _source.toString());
+    _updatePlaying();
 }
 
 void ItemImage::updatePolish()

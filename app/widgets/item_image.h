@@ -101,6 +101,7 @@ protected:
 private:
     QCoro::Task<void> _load(QUrl url, quint64 generation);
     void _take(std::unique_ptr<DecodedPicture> picture);
+    void _frameArrived();
     void _restart();
     void _callOff();
     void _setStatus(Status status);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Getting a picture out of QUIB: COPY IMAGE on a log item puts the served bytes under
-# their own type, a PNG of the first frame and the picture's file (and no text) on the
-# X clipboard; dragging a log tile onto another program's window hands it the Markdown,
-# the file and the HTML, while a click or a tiny jitter on a tile starts no drag at all.
+# their own type, a PNG of the first frame and the picture's file on the X
+# clipboard (also as a text/uri-list where its type is one comment boxes take), and
+# no text that names the file; dragging a log tile onto another program's window
+# hands it the Markdown, the file and the HTML, while a click or a tiny jitter on a
+# tile starts no drag at all.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 command -v xclip >/dev/null || e2e_fail "xclip is missing (tools/install-deps --test)"
@@ -123,9 +125,9 @@ xclip -selection clipboard -t "$type" -o >"$E2E_TMP/copied" || e2e_fail "the cli
 cmp -s "$E2E_TMP/copied" "$E2E_TMP/served" || e2e_fail "the copied $type is not the served picture"
 xclip -selection clipboard -t image/png -o >"$E2E_TMP/copied.png" || e2e_fail "the clipboard gave no PNG"
 identify "png:$E2E_TMP/copied.png" >/dev/null 2>&1 || e2e_fail "the copied PNG does not decode"
-# No text of any form: a paste into a text field gets nothing, not a path of this machine.
-for text in text/plain UTF8_STRING STRING TEXT COMPOUND_TEXT "text/plain;charset=utf-8" text/uri-list; do
-  ! grep -qxF "$text" <<<"$targets" || e2e_fail "the clipboard offers $text: $(tr '\n' ' ' <<<"$targets")"
+# No text: a paste into a text field or a terminal gets nothing, not a path of this
+# machine (Qt announces text/plain beside a text/uri-list by itself; it answers empty).
+for text in text/plain UTF8_STRING STRING TEXT COMPOUND_TEXT "text/plain;charset=utf-8"; do
   pasted="$(xclip -selection clipboard -t "$text" -o 2>/dev/null || true)"
   [ -z "$pasted" ] || e2e_fail "a paste as $text gives '$pasted'"
 done
@@ -137,6 +139,14 @@ uri="$(sed -n 2p <<<"$gnome")"
   e2e_fail "application/x-kde4-urilist does not name $uri"
 copied_file="$(python3 -c 'import sys, urllib.parse as u; print(u.unquote(u.urlparse(sys.argv[1]).path))' "$uri")"
 cmp -s "$copied_file" "$E2E_TMP/served" || e2e_fail "the copied file '$copied_file' is not the served picture"
+# And as a text/uri-list, which Chromium pastes as the file itself, for the types
+# comment boxes take; a WebP goes without, so such a box gets its PNG.
+uri_list="$(xclip -selection clipboard -t text/uri-list -o 2>/dev/null | tr -d '\r' || true)"
+if [ "$type" = image/webp ]; then
+  [ -z "$uri_list" ] || e2e_fail "a WebP copy offers the text/uri-list '$uri_list'"
+else
+  [ "$uri_list" = "$uri" ] || e2e_fail "the text/uri-list is '$uri_list', not '$uri'"
+fi
 sleep 0.5
 [ "$(items_opened)" = "$opened_before" ] || { screenshot sheet-click; e2e_fail "the click on the sheet opened an item beneath it"; }
 

@@ -312,26 +312,30 @@ private slots:
     }
 
     // COPY IMAGE puts the served bytes under their own type, a PNG of the first
-    // frame and the picture's file on the clipboard, then stashes the item.
+    // frame and the picture's file on the clipboard, then stashes the item. The file
+    // goes as a text/uri-list too (Chromium's paste takes it as itself) for the types
+    // comment boxes take; a WebP goes without, so a box gets its PNG.
     void copyImageCarriesThePicture_data()
     {
         QTest::addColumn<QByteArray>("format");
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("asUriList");
         QTest::newRow("gif") << QByteArray("GIF") << "image/gif"
-                             << "quib-7.gif";
+                             << "quib-7.gif" << true;
         QTest::newRow("png") << QByteArray("PNG") << "image/png"
-                             << "quib-7.png";
+                             << "quib-7.png" << true;
         QTest::newRow("jpeg") << QByteArray("JPEG") << "image/jpeg"
-                              << "quib-7.jpg";
+                              << "quib-7.jpg" << true;
         QTest::newRow("webp") << QByteArray("WEBP") << "image/webp"
-                              << "quib-7.webp";
+                              << "quib-7.webp" << false;
     }
     void copyImageCarriesThePicture()
     {
         QFETCH(QByteArray, format);
         QFETCH(QString, mimeType);
         QFETCH(QString, fileName);
+        QFETCH(bool, asUriList);
         const QByteArray served = pictureBytes(format.constData());
         QVERIFY(!served.isEmpty());
         LoopbackServer server;
@@ -352,19 +356,26 @@ private slots:
         // The bitmap is PNG bytes of its own, never Qt's image data: a platform
         // clipboard holding that re-encodes every image type from it, the original's too.
         QVERIFY(!copied->hasImage());
-        QVERIFY(copied->hasFormat(QStringLiteral("image/png")));
+        // And it is there before anyone asks (the base class's own store): made on
+        // request, it would be encoded on the window's thread while another program
+        // waits for its paste.
+        QVERIFY(copied->QMimeData::formats().contains(QStringLiteral("image/png")));
         const QImage frame = QImage::fromData(copied->data(QStringLiteral("image/png")), "PNG");
         QCOMPARE(frame.size(), format == "GIF" ? QSize(1, 1) : QSize(6, 4));
-        // No text of any kind: a paste into a text field takes nothing from it. The
-        // file goes to file managers under their own forms.
-        for (const QString& form : copied->formats())
-            QVERIFY2(!form.startsWith(QLatin1String("text/")), qPrintable(form));
-        QVERIFY(!copied->hasText());
-        QVERIFY(!copied->hasUrls());
+        // No text: a paste into a text field takes nothing from it, even where the
+        // platform's clipboard asks for text/plain of a uri-list.
+        for (const QString& form : copied->formats()) {
+            QVERIFY2(!form.startsWith(QLatin1String("text/")) || form == "text/uri-list",
+                     qPrintable(form));
+        }
+        QCOMPARE(copied->text(), QString());
+        QCOMPARE(copied->data(QStringLiteral("text/plain")), QByteArray());
         const QList<QByteArray> gnome = copied->data("x-special/gnome-copied-files").split('\n');
         QCOMPARE(gnome.size(), 2);
         QCOMPARE(gnome.first(), QByteArray("copy"));
         QCOMPARE(copied->data("application/x-kde4-urilist"), gnome.last() + "\r\n");
+        QCOMPARE(copied->hasUrls(), asUriList);
+        if (asUriList) QCOMPARE(copied->urls(), QList<QUrl>{QUrl::fromEncoded(gnome.last())});
         const QString file = QUrl::fromEncoded(gnome.last()).toLocalFile();
         QCOMPARE(QFileInfo(file).fileName(), fileName);
         QCOMPARE(QFileInfo(file).absolutePath(),

@@ -109,10 +109,44 @@ def main():
                 ("cold_show_ms", "first show of the window → its first frame (cold)"),
                 ("warm_click_ms", "warm click → window's first frame (2nd–20th click)")):
             bare = med(("xcb", f"toggle-bare-{loop}", what))
+            same = med(("xcb", f"toggle-picture-{loop}", what))
             row(f"bare tray program: {key}, {loop_name}", "Xvfb + SNI",
                 ("xcb", f"toggle-bare-{loop}", what), "ms", "—", lambda v, r: True)
+            row(f"same pixels (a screenshot of QUIB's window as one picture): {key}, {loop_name}",
+                "Xvfb + SNI", ("xcb", f"toggle-picture-{loop}", what), "ms", "—",
+                lambda v, r: True)
             row(f"quib: {key}, {loop_name}", "Xvfb + SNI", ("xcb", f"toggle-quib-{loop}", what),
-                "ms", "≤ 1.5 × bare", lambda v, r: r <= 1.5, bare)
+                "ms", "≤ 1.3 × same pixels", lambda v, r: r <= 1.3, same)
+            row(f"quib against the bare program: {key}, {loop_name}", "Xvfb + SNI",
+                ("xcb", f"toggle-quib-{loop}", what), "ms", "(for reference)",
+                lambda v, r: True, bare)
+    # What a user waits for, act by act, on the real program (Xvfb, no tray). On a
+    # cached picture each act is within 100 ms and within 4 × COPY MARKDOWN's time.
+    markdown = med(("xcb", "acts", "copy_markdown_ms"))
+    for key, what, budgeted in (
+            ("swipe_to_frame_ms", "→ on the deck → first frame (the card starts to fly)", True),
+            ("card_up_to_picture_ms", "the next card made the top card → drawn with its picture", True),
+            ("swipe_to_card_picture_ms", "→ on the deck → next card on top with its picture (260 ms of it the fling)", False),
+            ("tab_to_frame_ms", "tab switch (Ctrl+2/3/4) → its first frame", True),
+            ("stash_picture_ms", "STASH after a swipe → the stashed picture on screen", True),
+            ("tap_to_item_picture_cached_ms", "tap on a log tile → item screen with its picture (cached)", True),
+            ("next_item_picture_cached_ms", "↓ on the item screen → next picture (shown before as a tile)", True),
+            ("next_item_picture_uncached_ms", "↓ on the item screen → next picture (never shown, from the service)", False),
+            ("sheet_open_ms", "right click → action sheet's first frame", True),
+            ("copy_markdown_ms", "COPY MARKDOWN → clipboard holds it", True),
+            ("copy_url_ms", "COPY URL → clipboard holds it", True),
+            ("copy_image_ms", "COPY IMAGE (cached picture) → clipboard holds it", True),
+            ("push_confirm_to_pushed_ms", "push confirmed (Enter) → \"PUSHED\" on screen", False),
+            ("offline_stash_picture_ms", "offline, started again: STASH → the stashed picture on screen", True)):
+        # COPY MARKDOWN sets the clipboard within a millisecond or two, less than a
+        # frame: 4 × that is held against a frame's time at the least.
+        if budgeted:
+            row(f"act: {what}", "Xvfb", ("xcb", "acts", key), "ms",
+                "≤ 100 ms and ≤ 4 × max(COPY MARKDOWN, 16.7 ms)",
+                lambda v, r, m=markdown: v <= 100 and (m is None or v <= 4 * max(m, 16.7)))
+        else:
+            row(f"act: {what}", "Xvfb", ("xcb", "acts", key), "ms", "(for reference)",
+                lambda v, r: True)
     # The soak: a compressed week of use (or the part of it asked for).
     for what, unit, budget, check in (
             ("rss_kib", "KiB", "end ≤ 1.15 × start", lambda s, e: e <= 1.15 * s),

@@ -6,7 +6,8 @@ turn, each clicked through its item's Activate call.
   toggle.py OUT PLATFORM LAUNCHES CLICKS BARE QUIB
 
 For each launch and each render loop (the default one, then "basic"), the bare
-program and QUIB, interleaved: the first show's "window shown → first frame" (QUIB
+program, QUIB and the bare program showing a screenshot of QUIB's window (the same
+pixels at the least cost; taken at QUIB's first launch), interleaved: the first show's "window shown → first frame" (QUIB
 drops down by itself at launch, the bare program on its first click), then CLICKS-1
 warm clicks, each from the Activate call to the window's first frame after it, with
 a click that hides the window between two. Readings go to OUT as
@@ -74,7 +75,7 @@ class Launch:
         env["QUIB_TRACE_T0"] = str(self.t0)
         with open(items) as f:
             known = len(f.read().splitlines())
-        self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen(program, env=env, stdout=subprocess.DEVNULL,
                                         stderr=open(os.path.join(work, "toggle-stderr.log"), "a"))
 
         def registered():
@@ -106,16 +107,32 @@ class Launch:
             self.process.wait()
 
 
-def measure(out, platform, name, program, loop, clicks, items, work):
+def screenshot(launch, path):
+    """QUIB's window as it drops down, its card's picture drawn: the pixels the
+    same-pixels program shows."""
+    if not wait_for(lambda: first(launch.trace, "first-card-image"), 30):
+        return
+    time.sleep(0.5)
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                              str(launch.process.pid)], capture_output=True, text=True)
+    for window in windows.stdout.split():
+        subprocess.run(["import", "-window", window, path], capture_output=True)
+        if os.path.exists(path):
+            return
+
+
+def measure(out, platform, name, program, loop, clicks, items, work, shot):
     launch = Launch(program, loop, items, work)
     scene = f"toggle-{name}-{loop}"
     lines = []
     try:
-        if name == "bare":
-            time.sleep(0.4)  # as long as QUIB waits before it drops down
+        if name != "quib":
+            time.sleep(0.4)  # about as long as QUIB takes before it drops down
             launch.activate()
         if not wait_for(lambda: count(launch.trace, "shown-frame") >= 1, 30):
             raise RuntimeError(f"{name}: no first frame")
+        if name == "quib" and not os.path.exists(shot):
+            screenshot(launch, shot)
         shown, frame = first(launch.trace, "window-shown"), first(launch.trace, "first-frame")
         if shown is not None and frame is not None:
             lines.append((scene, "cold_show_ms", frame - shown))
@@ -150,11 +167,17 @@ def main(argv):
         try:
             if not wait_for(lambda: os.path.exists(items + ".ready"), 10, 0.05):
                 sys.exit("toggle.py: the panel did not take the watcher's name")
+            shot = os.path.join(work, "quib-window.png")
             for _ in range(int(launches)):
                 for loop in ("default", "basic"):
-                    for name, program in (("bare", bare), ("quib", quib)):
+                    for name, program in (("bare", [bare]), ("quib", [quib]),
+                                          ("picture", [bare, shot])):
+                        if name == "picture" and not os.path.exists(shot):
+                            print("toggle.py: no screenshot of QUIB's window", file=sys.stderr)
+                            continue
                         try:
-                            measure(out, platform, name, program, loop, int(clicks), items, work)
+                            measure(out, platform, name, program, loop, int(clicks), items, work,
+                                    shot)
                         except RuntimeError as failure:
                             print(f"toggle.py: {failure}", file=sys.stderr)
         finally:
