@@ -59,9 +59,9 @@ QCoro::Task<void> StashStore::load()
     if (entries.size() > capacity) {
         // More than QUIB ever keeps: the newest are shown, and the whole text is
         // kept aside before the first change trims it.
-        qCWarning(lcState).noquote()
-            << "the stored stash has" << entries.size() << "entries; the newest" << capacity
-            << "show, and all are kept aside at the next change";
+        qCWarning(lcState).noquote() << "the stored stash has more than" << capacity
+                                     << "entries (read no further); the newest" << capacity
+                                     << "show, and all are kept aside at the next change";
         entries.resize(capacity);
         _unreadable = *text;
     }

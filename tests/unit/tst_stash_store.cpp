@@ -372,7 +372,7 @@ private slots:
         const QRegularExpression saysWhere(
             QStringLiteral("kept in ") + QRegularExpression::escape(_file) +
             QStringLiteral(" under stash\\.v1\\.kept\\.\\d{8}T\\d{6}Z"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has 150 entries"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has more than 100 entries"));
         QTest::ignoreMessage(QtWarningMsg, saysWhere);
         run(longer);
         QCOMPARE(kept(), QStringList{longer});
