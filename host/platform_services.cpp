@@ -167,9 +167,21 @@ QCoro::Task<ClipboardRead> SystemClipboard::read(QString mimeType, qint64 limit)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         co_return co_await ClipboardService::read(mimeType, limit);
-    std::function<SelectionRead()> work = [display = qgetenv("DISPLAY"),
-                                           target = mimeType.toLatin1(), limit] {
-        return readX11Clipboard(display, target, limit);
+    // Text goes by X's own names as well as by MIME type; the first form the owner
+    // has is the one read.
+    QList<QByteArray> targets{mimeType.toLatin1()};
+    if (mimeType == QLatin1String("text/plain"))
+        targets = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"};
+    std::function<SelectionRead()> work = [display = qgetenv("DISPLAY"), targets, limit] {
+        SelectionRead read;
+        for (const QByteArray& target : targets) {
+            read = readX11Clipboard(display, target, limit);
+            if (read.outcome == SelectionRead::Outcome::refused) continue;
+            if (read.outcome == SelectionRead::Outcome::ok && target == "STRING")
+                read.bytes = QString::fromLatin1(read.bytes).toUtf8();
+            break;
+        }
+        return read;
     };
     const SelectionRead selection = co_await QtConcurrent::run(std::move(work));
     ClipboardRead read;
@@ -188,6 +200,27 @@ QCoro::Task<ClipboardRead> SystemClipboard::read(QString mimeType, qint64 limit)
         break;
     }
     co_return read;
+}
+
+QCoro::Task<QStringList> SystemClipboard::formats()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        co_return co_await ClipboardService::formats();
+    std::function<QList<QByteArray>()> work = [display = qgetenv("DISPLAY")] {
+        return readX11ClipboardTargets(display);
+    };
+    const QList<QByteArray> targets = co_await QtConcurrent::run(std::move(work));
+    QStringList formats;
+    for (const QByteArray& target : targets) {
+        QString format;
+        if (target == "UTF8_STRING" || target == "STRING" || target == "TEXT" ||
+            target.startsWith("text/plain"))
+            format = QStringLiteral("text/plain");
+        else if (target.contains('/'))
+            format = QString::fromLatin1(target);
+        if (!format.isEmpty() && !formats.contains(format)) formats << format;
+    }
+    co_return formats;
 }
 
 const QMimeData* SystemClipboard::contents() const

@@ -80,7 +80,10 @@ public:
     // On X11, a picture is read on a connection of its own, off the window's
     // thread and bounded (Qt's own read takes a transfer whole on the window's
     // thread before its size can be looked at).
+    // So are the forms it offers and its text: a paste never waits on the
+    // clipboard's owner on the window's thread.
     QCoro::Task<ClipboardRead> read(QString mimeType, qint64 limit) override;
+    QCoro::Task<QStringList> formats() override;
 };
 
 // No haptic device on the desktop: medium impact does nothing.

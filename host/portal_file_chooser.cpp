@@ -155,12 +155,18 @@ QCoro::Task<PortalFileChooser::Answer> PortalFileChooser::openFile(Request reque
     // A chooser that shows takes the focus from this application. Until it has,
     // the wait is bounded: a portal that takes the call and then shows nothing
     // would otherwise leave the pick hanging for as long as it stays on the bus.
+    // The focus may also have gone elsewhere (another window, a notification) and
+    // come back with no answer: a chooser, modal to our window, would still hold
+    // it, so the wait is bounded again from then on.
     bool chooserSeen = false;
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, &catcher,
-            [&chooserSeen](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive) chooserSeen = true;
-            });
     QTimer patience;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, &catcher,
+            [&chooserSeen, &patience, ms = _patienceMs](Qt::ApplicationState state) {
+                const bool away = state != Qt::ApplicationActive;
+                if (away == chooserSeen) return;
+                chooserSeen = away;
+                if (!away) patience.start(ms);
+            });
     patience.setSingleShot(true);
     connect(&patience, &QTimer::timeout, &catcher, [&catcher, &chooserSeen]() {
         if (!chooserSeen) catcher.onResponse(noChooser, {});

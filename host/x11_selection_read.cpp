@@ -5,8 +5,10 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -188,4 +190,31 @@ SelectionRead readX11Clipboard(const QByteArray& display, const QByteArray& targ
     }
     read.outcome = Outcome::ok;
     return read;
+}
+
+QList<QByteArray> readX11ClipboardTargets(const QByteArray& display,
+                                          std::chrono::milliseconds quietLimit)
+{
+    // A list of atoms, 4 bytes each; no owner offers thousands of forms.
+    constexpr qsizetype mostForms = 1024;
+    const SelectionRead targets =
+        readX11Clipboard(display, "TARGETS", mostForms * 4, quietLimit, quietLimit * 2);
+    if (targets.outcome != SelectionRead::Outcome::ok) return {};
+    Connection x(display);
+    if (x.broken()) return {};
+    xcb_connection_t* c = x.get();
+    std::vector<xcb_get_atom_name_cookie_t> asked;
+    for (qsizetype at = 0; at + 4 <= targets.bytes.size(); at += 4) {
+        uint32_t atom = 0;
+        std::memcpy(&atom, targets.bytes.constData() + at, 4);
+        asked.push_back(xcb_get_atom_name(c, atom));
+    }
+    QList<QByteArray> names;
+    for (const xcb_get_atom_name_cookie_t cookie : asked) {
+        auto name = own(xcb_get_atom_name_reply(c, cookie, nullptr));
+        if (name)
+            names.append(QByteArray(xcb_get_atom_name_name(name.get()),
+                                    xcb_get_atom_name_name_length(name.get())));
+    }
+    return names;
 }

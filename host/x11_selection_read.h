@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -24,3 +25,9 @@ struct SelectionRead {
 SelectionRead readX11Clipboard(const QByteArray& display, const QByteArray& target, qsizetype limit,
                                std::chrono::milliseconds quietLimit = std::chrono::seconds(5),
                                std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
+// The names of the forms the clipboard's owner offers (its TARGETS), read the same
+// bounded way; empty when it offers none, does not answer or the display is gone.
+QList<QByteArray>
+readX11ClipboardTargets(const QByteArray& display,
+                        std::chrono::milliseconds quietLimit = std::chrono::seconds(5));

@@ -1,5 +1,7 @@
 #include "api/capped_reply.h"
 
+#include "api/encoded_body.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -22,11 +24,14 @@ CappedReply::CappedReply(QNetworkReply* reply, qint64 cap)
         _checkAnnounced();
     });
     connect(reply, &QNetworkReply::readyRead, this, [this] {
-        _life();
+        const qint64 before = _rawBytes;
         _take();
+        _bodyLife(_rawBytes - before);
     });
     connect(reply, &QNetworkReply::finished, &_quiet, &QTimer::stop);
 }
+
+CappedReply::~CappedReply() = default;
 
 CappedReply* CappedReply::of(QNetworkReply* reply)
 {
@@ -40,7 +45,14 @@ void CappedReply::setStallTimeout(std::chrono::milliseconds timeout)
 
 void CappedReply::_life()
 {
+    _movedBytes = 0;
     if (_quiet.interval() > 0 && _reply->isRunning()) _quiet.start();
+}
+
+void CappedReply::_bodyLife(qint64 bytes)
+{
+    _movedBytes += bytes;
+    if (_movedBytes >= movingBytes) _life();
 }
 
 void CappedReply::_abortSoon()
@@ -68,10 +80,15 @@ void CappedReply::_refuse()
 
 void CappedReply::_take()
 {
-    if (!_checkAnnounced()) return;
+    // A reply that was cut off is closed, and has nothing more to read.
+    if (!_checkAnnounced() || !_reply->isOpen()) return;
     // One byte past the cap is enough to know; the rest is never read.
-    _body += _reply->read(_cap + 1 - _body.size());
-    if (_body.size() > _cap) _refuse();
+    const QByteArray raw = _reply->read(_cap + 1 - _body.size());
+    if (raw.isEmpty()) return;
+    _rawBytes += raw.size();
+    // Only the final answer's body reaches here, never a redirect's.
+    if (!_encoded) _encoded = std::make_unique<EncodedBody>(_reply->rawHeader("Content-Encoding"));
+    if (_encoded->unpack(raw, _body, _cap - _body.size())) _refuse();
 }
 
 QByteArray CappedReply::takeBody()

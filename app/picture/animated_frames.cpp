@@ -32,8 +32,9 @@ public:
 
     // The first frame (`fromStart`) or the one after the last read, scaled to
     // `pixels`; a null image once the animation has played all its loops or a
-    // frame cannot be decoded.
-    Frame next(bool fromStart, QSize pixels)
+    // frame cannot be decoded. `closeAfter` lets go of the decoder's canvas before
+    // returning, so the next call starts over.
+    Frame next(bool fromStart, QSize pixels, bool closeAfter)
     {
         std::lock_guard lock(_mutex);
         if (fromStart || !_reader) {
@@ -48,6 +49,10 @@ public:
             frame = _read();
         }
         frame.loopsForever = _loopsLeft < 0;
+        if (closeAfter) {
+            _reader.reset();
+            _buffer.reset();
+        }
         if (!frame.image.isNull() && frame.image.size() != pixels && pixels.isValid() &&
             !pixels.isEmpty())
             frame.image =
@@ -120,6 +125,20 @@ qint64& keptFramesTotal()
 {
     static qint64 bytes = 0;
     return bytes;
+}
+
+// The decoder canvases that playing animations hold, and the animations waiting
+// for room for theirs, oldest first; window's thread only, like the kept frames.
+qint64& decoderCanvasTotal()
+{
+    static qint64 bytes = 0;
+    return bytes;
+}
+
+QList<AnimatedFrames*>& waitingForCanvas()
+{
+    static QList<AnimatedFrames*> waiting;
+    return waiting;
 }
 
 qint64 steadyNowMs()
@@ -205,8 +224,10 @@ private:
     QTimer _timer;
 };
 
-AnimatedFrames::AnimatedFrames(const QByteArray& bytes, int frameCount, QObject* parent)
-    : QObject(parent), _reader(std::make_shared<FrameReader>(bytes)), _frameCount(frameCount)
+AnimatedFrames::AnimatedFrames(const QByteArray& bytes, int frameCount, QSize canvas,
+                               QObject* parent)
+    : QObject(parent), _reader(std::make_shared<FrameReader>(bytes)), _frameCount(frameCount),
+      _canvasBytes(decoderCanvasBytes(canvas))
 {
 }
 
@@ -214,6 +235,18 @@ AnimatedFrames::~AnimatedFrames()
 {
     AnimationBeat::instance()->cancel(this);
     _dropKept();
+    waitingForCanvas().removeAll(this);
+    _releaseCanvas();
+}
+
+qint64 AnimatedFrames::decoderCanvasBytes(QSize canvas)
+{
+    return qint64(std::max(canvas.width(), 1)) * std::max(canvas.height(), 1) * 4 * 2;
+}
+
+qint64 AnimatedFrames::decoderCanvasesHeld()
+{
+    return decoderCanvasTotal();
 }
 
 int AnimatedFrames::shownDelay(int frameDelayMs)
@@ -243,6 +276,8 @@ void AnimatedFrames::setPlaying(bool playing)
     _due = false;
     _waiting.reset();
     _dropKept();
+    _waitingForCanvas = false;
+    waitingForCanvas().removeAll(this);
     // A restart asked for by playing is dropped; one still needed for a first
     // frame is kept.
     if (!_frame.isNull()) _restartAfter = false;
@@ -258,15 +293,61 @@ void AnimatedFrames::_decode(bool fromStart)
         if (fromStart) _restartAfter = true;
         return;
     }
+    // A paused animation decodes its one frame on a canvas it lets go of at once;
+    // so does a playing one that finds no room for its canvas yet, for its first
+    // frame. The frames are decoded one at a time, so such a passing canvas is
+    // one at most.
+    bool closeAfter = !_playing;
+    if (_playing && !_holdsCanvas && !_takeCanvas()) {
+        if (!_frame.isNull()) {
+            if (!_waitingForCanvas) waitingForCanvas().append(this);
+            _waitingForCanvas = true;
+            return;
+        }
+        closeAfter = true;
+    }
     _decoding = true;
-    Async::detach(_run(fromStart, _generation), lcImage, "decoding an animation frame");
+    Async::detach(_run(fromStart, closeAfter, _generation), lcImage, "decoding an animation frame");
 }
 
-QCoro::Task<void> AnimatedFrames::_run(bool fromStart, quint64 generation)
+bool AnimatedFrames::_takeCanvas()
+{
+    if (decoderCanvasTotal() + _canvasBytes > decoderCanvasLimit) return false;
+    decoderCanvasTotal() += _canvasBytes;
+    _holdsCanvas = true;
+    return true;
+}
+
+void AnimatedFrames::_releaseCanvas()
+{
+    if (!_holdsCanvas) return;
+    _holdsCanvas = false;
+    decoderCanvasTotal() -= _canvasBytes;
+    _wakeWaiting();
+}
+
+void AnimatedFrames::_wakeWaiting()
+{
+    // Oldest first; one that still finds no room stays in line.
+    const QList<AnimatedFrames*> waiting = waitingForCanvas();
+    for (AnimatedFrames* frames : waiting) {
+        if (!waitingForCanvas().contains(frames) || frames->_holdsCanvas) continue;
+        if (!frames->_takeCanvas()) continue;
+        waitingForCanvas().removeAll(frames);
+        frames->_waitingForCanvas = false;
+        if (frames->_playing && !frames->_ended)
+            frames->_decode(true);
+        else
+            frames->_releaseCanvas();
+    }
+}
+
+QCoro::Task<void> AnimatedFrames::_run(bool fromStart, bool closeAfter, quint64 generation)
 {
     QPointer<AnimatedFrames> self(this);
-    std::function<FrameReader::Frame()> work = [reader = _reader, fromStart, pixels = _target] {
-        return reader->next(fromStart, pixels);
+    std::function<FrameReader::Frame()> work = [reader = _reader, fromStart, pixels = _target,
+                                                closeAfter] {
+        return reader->next(fromStart, pixels, closeAfter);
     };
     FrameReader::Frame frame;
     try {
@@ -287,6 +368,7 @@ QCoro::Task<void> AnimatedFrames::_run(bool fromStart, quint64 generation)
     // Only a playing animation keeps its decoder's canvas.
     if (!_playing) _closeReader();
     if (frame.image.isNull()) {
+        _closeReader(); // nothing more to decode: the canvas goes to others
         if (_frame.isNull())
             emit failed();
         else
@@ -366,5 +448,7 @@ void AnimatedFrames::_onDue()
 
 void AnimatedFrames::_closeReader()
 {
+    // Those waiting for room queue their decodes behind this close.
     animationPool()->start([reader = _reader] { reader->close(); });
+    _releaseCanvas();
 }

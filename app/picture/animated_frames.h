@@ -30,13 +30,20 @@ class FrameReader;
 // A short animation that loops for ever keeps its frames at the shown size once
 // it has played them, so later rounds decode nothing; the kept frames go when it
 // pauses or changes size, and all animations together keep a bounded amount.
+//
+// The decoder of a playing animation holds a canvas of the picture's full size
+// between frames, whatever size the frames themselves are: a file of a kilobyte
+// can name a canvas of hundreds of megabytes. Those canvases are bounded together
+// (decoderCanvasLimit): an animation that finds no room shows its first frame and
+// plays once another one lets go of its canvas.
 // Frames change on the steady clock's multiples of their delay, not on a timer
 // started whenever the picture arrived: animations of the same pace change in
 // the same moment and the window draws once for all of them.
 class AnimatedFrames : public QObject {
     Q_OBJECT
 public:
-    AnimatedFrames(const QByteArray& bytes, int frameCount, QObject* parent = nullptr);
+    AnimatedFrames(const QByteArray& bytes, int frameCount, QSize canvas,
+                   QObject* parent = nullptr);
     ~AnimatedFrames() override;
 
     // How long a frame stays up for the delay its file asks for. Delays under
@@ -46,6 +53,15 @@ public:
     // How many bytes of frames one animation, and all of them together, may keep.
     static constexpr qint64 keptBytesEach = 4 * 1024 * 1024;
     static constexpr qint64 keptBytesLimit = 12 * 1024 * 1024;
+    // What a decoder holds for a canvas of that size: the canvas and a copy of it
+    // as a frame leaves (the WebP decoder composes on one and hands out the other).
+    static qint64 decoderCanvasBytes(QSize canvas);
+    // How many bytes the canvases of all playing animations may take together;
+    // an animation whose canvas alone is larger is never played (DecodedPicture
+    // shows it as a still picture).
+    static constexpr qint64 decoderCanvasLimit = 96 * 1024 * 1024;
+    // The canvases held by playing animations now (for tests).
+    static qint64 decoderCanvasesHeld();
 
     // The size frames are decoded at. Before the first frame, or while paused,
     // the animation starts over from its first frame at that size; while it
@@ -76,13 +92,21 @@ private:
     void _dropKept();
     bool _allKept() const { return _frameCount > 0 && _kept.size() == _frameCount; }
     void _decode(bool fromStart);
-    QCoro::Task<void> _run(bool fromStart, quint64 generation);
+    QCoro::Task<void> _run(bool fromStart, bool closeAfter, quint64 generation);
     void _show(Decoded decoded);
     void _onDue();
     void _closeReader();
+    bool _takeCanvas();
+    void _releaseCanvas();
+    static void _wakeWaiting();
 
     std::shared_ptr<FrameReader> _reader;
     int _frameCount = 0;
+    qint64 _canvasBytes = 0;
+    // Counted in the canvases held: the decoder may keep its canvas between frames.
+    bool _holdsCanvas = false;
+    // Waiting for room for its canvas, on its first frame.
+    bool _waitingForCanvas = false;
     QSize _target;
     bool _playing = false;
     QImage _frame;

@@ -37,6 +37,12 @@ std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArra
     Header header;
     header.size = reader.size();
     if (!header.size.isValid() || header.size.isEmpty()) return std::nullopt;
+    header.canvas = header.size;
+    if (reader.format() == "gif" && bytes.size() >= 10) {
+        // The logical screen, after the six bytes of the signature.
+        const auto at = [&bytes](int i) { return int(quint8(bytes.at(i))); };
+        header.canvas = header.canvas.expandedTo({at(6) | at(7) << 8, at(8) | at(9) << 8});
+    }
     // GIF and WebP files of a single frame are drawn as still pictures.
     header.frameCount = reader.supportsAnimation() ? reader.imageCount() : 1;
     header.animated = header.frameCount != 1;
@@ -105,12 +111,20 @@ void DecodedPicture::warmUp()
     }
 }
 
+bool DecodedPicture::tooLargeToPlay(const Header& header)
+{
+    return header.animated &&
+           AnimatedFrames::decoderCanvasBytes(header.canvas) > AnimatedFrames::decoderCanvasLimit;
+}
+
 std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes, const Header& header)
 {
     std::unique_ptr<DecodedPicture> picture(new DecodedPicture(bytes));
     picture->_sourceSize = header.size;
+    if (tooLargeToPlay(header)) return nullptr;
     if (header.animated) {
-        picture->_frames = std::make_unique<AnimatedFrames>(bytes, header.frameCount);
+        picture->_frames =
+            std::make_unique<AnimatedFrames>(bytes, header.frameCount, header.canvas);
         DecodedPicture* p = picture.get();
         QObject::connect(p->_frames.get(), &AnimatedFrames::frameChanged, p,
                          &DecodedPicture::frameChanged);

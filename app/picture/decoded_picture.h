@@ -26,6 +26,9 @@ class DecodedPicture : public QObject {
 public:
     struct Header {
         QSize size;
+        // What its decoder draws frames on: a GIF's screen can be far larger than
+        // the size Qt reports for it (its first frame's).
+        QSize canvas;
         bool animated = false;
         int frameCount = 1;
     };
@@ -47,7 +50,12 @@ public:
     // it; meant to be started on a worker thread early.
     static void warmUp();
 
-    // The picture for bytes whose header was read (readHeader).
+    // An animation whose decoder would hold more than all animations together may
+    // (AnimatedFrames::decoderCanvasLimit). It is not shown at all: even its first
+    // frame alone, decoded as a still picture, passes through a few such canvases.
+    static bool tooLargeToPlay(const Header& header);
+    // The picture for bytes whose header was read (readHeader); none for one too
+    // large to play.
     static std::unique_ptr<DecodedPicture> open(const QByteArray& bytes, const Header& header);
     ~DecodedPicture() override;
 

@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/capped_reply.h"
+#include "api/encoded_body.h"
 #include "picture/picture_address.h"
 #include "platform/platform.h"
 #include "util/reply_wait.h"
@@ -38,7 +39,10 @@ QCoro::Task<QByteArray> attempt(QNetworkAccessManager* manager, QUrl url,
                                 QNetworkRequest::CacheLoadControl cache, Limits limits,
                                 std::stop_token stop)
 {
-    QPointer<QNetworkReply> reply = manager->get(PictureAddress::request(url, cache));
+    QNetworkRequest request = PictureAddress::request(url, cache);
+    // Qt hands a free connection to the waiting requests of high priority first.
+    if (limits.act) request.setPriority(QNetworkRequest::HighPriority);
+    QPointer<QNetworkReply> reply = manager->get(request);
     // Whatever ends this attempt, the reply lets go of its connection and the
     // disk cache drops what it kept of an unfinished body.
     const auto release = qScopeGuard([reply] {
@@ -116,8 +120,17 @@ QByteArray cached(const QUrl& url, qint64 maxBytes)
     if (!cache || !PictureAddress::isReadable(url)) return {};
     std::unique_ptr<QIODevice> data(cache->data(url));
     if (!data) return {};
-    QByteArray bytes = data->read(maxBytes + 1);
-    return bytes.size() > maxBytes ? QByteArray() : bytes;
+    // Kept as it came over the wire: unpacked here as a reply is.
+    QByteArray encoding;
+    for (const auto& [name, value] : cache->metaData(url).rawHeaders())
+        if (name.compare("Content-Encoding", Qt::CaseInsensitive) == 0) encoding = value;
+    EncodedBody body(encoding);
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray raw = data->read(CappedReply::pieceBytes);
+        if (raw.isEmpty()) return bytes;
+        if (body.unpack(raw, bytes, maxBytes - bytes.size())) return {};
+    }
 }
 
 } // namespace PictureFetch

@@ -22,7 +22,12 @@ struct Limits {
     // How long a request that has its connection may go without a byte. Only a
     // few connections per host exist: a stalled request would hold one for the
     // whole deadline, and six of them every other picture from that host.
+    // A body that trickles in is as stalled as a silent one: fewer than
+    // CappedReply::movingBytes in a stall time counts as no byte.
     std::chrono::milliseconds stall = std::chrono::seconds(5);
+    // A user's act (COPY IMAGE): asked of the host ahead of the tiles' pictures
+    // waiting for a connection, so it does not queue behind a screenful of them.
+    bool act = false;
 };
 
 // The picture passed `Limits::maxBytes`; nothing of it is kept.

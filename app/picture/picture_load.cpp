@@ -81,6 +81,11 @@ QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits
     const std::optional<DecodedPicture::Header> header =
         co_await QtConcurrent::run(DecodedPicture::decodingPool(), std::move(readHeader));
     if (stop.stop_requested()) throw PictureFetch::Cancelled();
+    if (header && DecodedPicture::tooLargeToPlay(*header))
+        throw Failure(QStringLiteral("animation on a canvas of %1 × %2 pixels: ")
+                          .arg(header->canvas.width())
+                          .arg(header->canvas.height()) +
+                      url.toString());
     std::unique_ptr<DecodedPicture> picture =
         header ? DecodedPicture::open(bytes, *header) : nullptr;
     if (!picture) throw Failure(QStringLiteral("not a picture: ") + url.toString());

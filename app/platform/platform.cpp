@@ -53,6 +53,12 @@ QCoro::Task<ClipboardRead> ClipboardService::read(QString mimeType, qint64 limit
     co_return read;
 }
 
+QCoro::Task<QStringList> ClipboardService::formats()
+{
+    const QMimeData* data = contents();
+    co_return data ? data->formats() : QStringList();
+}
+
 QCoro::Task<void> ClipboardService::setMimeData(QMimeData* data)
 {
     delete data;

@@ -83,6 +83,9 @@ public:
 // tooBig when the form is, or is announced as, larger than `limit` bytes, without
 // reading it whole first; empty bytes when the form is not there or cannot be
 // read. The default reads through contents().
+//
+// formats() names the forms it holds (MIME types; text as text/plain) without
+// reading any of them, so a paste can choose before it reads.
 struct ClipboardRead {
     QByteArray bytes;
     bool tooBig = false;
@@ -95,6 +98,7 @@ public:
     virtual QCoro::Task<void> setMimeData(QMimeData* data);
     virtual const QMimeData* contents() const { return nullptr; }
     virtual QCoro::Task<ClipboardRead> read(QString mimeType, qint64 limit);
+    virtual QCoro::Task<QStringList> formats();
 };
 
 // Medium-impact haptic feedback; a no-op where there is no haptic device.

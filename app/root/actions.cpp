@@ -113,7 +113,9 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
     QByteArray bytes;
     std::optional<PictureType> type;
     try {
-        bytes = co_await PictureFetch::fetch(QUrl(item.imageUrl()), _pictureLimits);
+        PictureFetch::Limits limits = _pictureLimits;
+        limits.act = true;
+        bytes = co_await PictureFetch::fetch(QUrl(item.imageUrl()), limits);
         type = pictureTypeOf(bytes);
         if (!type) throw NetworkFailure(QStringLiteral("not a picture: ") + item.imageUrl());
     } catch (...) {

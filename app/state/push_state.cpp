@@ -307,14 +307,31 @@ constexpr const char* pastedImageFormats[] = {"image/gif", "image/webp", "image/
 QCoro::Task<void> PushState::pasteClipboardTask()
 {
     QPointer<ClipboardService> clipboard = Platform::clipboard();
-    const QMimeData* data = clipboard ? clipboard->contents() : nullptr;
-    if (!data || _busy) co_return;
+    if (!clipboard || _busy) co_return;
+    // For the log: a paste can take a while when the clipboard's owner is slow.
+    struct Finished {
+        ~Finished() { qCDebug(lcState) << "paste: done"; }
+    } finished;
+    // Every form is read through the clipboard service, bounded and off the
+    // window's thread: the clipboard's owner is another program, which may answer
+    // slowly, endlessly or never.
+    QPointer<PushState> self(this);
+    const QStringList formats = co_await clipboard->formats();
+    if (!self || !clipboard) co_return;
     // A file copied in the file manager comes as a link list, often with a
     // thumbnail image beside it: the file itself is what the user means.
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            co_await _offerPath(url.toLocalFile());
-            co_return;
+    if (formats.contains(QLatin1String("text/uri-list"))) {
+        const ClipboardRead read =
+            co_await clipboard->read(QStringLiteral("text/uri-list"), maxPastedTextBytes);
+        if (!self || !clipboard) co_return;
+        for (const QByteArray& line : read.bytes.split('\n')) {
+            const QByteArray link = line.trimmed();
+            if (link.isEmpty() || link.startsWith('#')) continue;
+            const QUrl url = QUrl::fromEncoded(link);
+            if (url.isLocalFile()) {
+                co_await _offerPath(url.toLocalFile());
+                co_return;
+            }
         }
     }
     // A picture copied from a browser or an image viewer usually comes in its own
@@ -324,19 +341,20 @@ QCoro::Task<void> PushState::pasteClipboardTask()
     // read, as the clipboard may change during a read.
     QStringList asTheyAre;
     for (const char* format : pastedImageFormats) {
-        if (data->hasFormat(QLatin1String(format))) asTheyAre << QLatin1String(format);
+        if (formats.contains(QLatin1String(format))) asTheyAre << QLatin1String(format);
     }
     QStringList bitmaps;
     const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
-    for (const QString& format : data->formats()) {
+    for (const QString& format : formats) {
         if (format.startsWith(QLatin1String("image/")) && !asTheyAre.contains(format) &&
             decodable.contains(format.toLatin1()))
             bitmaps << format;
     }
-    const bool qtImageOnly = asTheyAre.isEmpty() && bitmaps.isEmpty() && data->hasImage();
+    // An image object only, as this program's own clipboard (or a test's) holds.
+    const bool qtImageOnly = asTheyAre.isEmpty() && bitmaps.isEmpty() &&
+                             formats.contains(QLatin1String("application/x-qt-image"));
 
     // Each read is bounded: a picture far over the limit is refused, not read whole.
-    QPointer<PushState> self(this);
     for (const QString& format : std::as_const(asTheyAre)) {
         const ClipboardRead read = co_await clipboard->read(format, maxUploadBytes);
         if (!self || !clipboard) co_return;
@@ -365,14 +383,17 @@ QCoro::Task<void> PushState::pasteClipboardTask()
         co_await _offerImage(image);
         co_return;
     }
-    // A clipboard of this program's own (or a test's) may hold an image object only.
-    data = clipboard ? clipboard->contents() : nullptr;
-    if (!data) co_return;
-    if (qtImageOnly && data->hasImage()) {
-        co_await _offerImage(qvariant_cast<QImage>(data->imageData()));
+    if (qtImageOnly) {
+        const QMimeData* data = clipboard ? clipboard->contents() : nullptr;
+        if (data && data->hasImage())
+            co_await _offerImage(qvariant_cast<QImage>(data->imageData()));
         co_return;
     }
-    const QString text = data->text().trimmed();
+    if (!formats.contains(QLatin1String("text/plain"))) co_return;
+    const ClipboardRead read =
+        co_await clipboard->read(QStringLiteral("text/plain"), maxPastedTextBytes);
+    if (!self) co_return;
+    const QString text = QString::fromUtf8(read.bytes).trimmed();
     const QUrl asUrl(text);
     if (asUrl.isLocalFile()) {
         co_await _offerPath(asUrl.toLocalFile());

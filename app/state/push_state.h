@@ -46,6 +46,9 @@ public:
     // A pasted bitmap is sent as PNG, often far smaller: read up to a 4K screen's
     // worth of 32-bit pixels and more, and refused beyond.
     static constexpr qint64 maxPastedBitmapBytes = 64 * 1024 * 1024;
+    // Pasted text and link lists: a link is at most 8,000 bytes, so anything
+    // far longer is no address and is not read on.
+    static constexpr qint64 maxPastedTextBytes = 64 * 1024;
 
     using Action = std::function<QCoro::Task<std::optional<Item>>(QuibApi*)>;
 

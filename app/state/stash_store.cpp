@@ -59,9 +59,9 @@ QCoro::Task<void> StashStore::load()
     if (entries.size() > capacity) {
         // More than QUIB ever keeps: the newest are shown, and the whole text is
         // kept aside before the first change trims it.
-        qCWarning(lcState).noquote()
-            << "the stored stash has" << entries.size() << "entries; the newest" << capacity
-            << "show, and all are kept aside at the next change";
+        qCWarning(lcState).noquote() << "the stored stash has more than" << capacity
+                                     << "entries (read no further); the newest" << capacity
+                                     << "show, and all are kept aside at the next change";
         entries.resize(capacity);
         _unreadable = *text;
     }
@@ -77,6 +77,9 @@ QList<StashEntry> StashStore::decode(const QString& text, const QString& service
     if (!document.isArray()) throw TypeFailure(QStringLiteral("stash is not a JSON array"));
     QList<StashEntry> entries;
     for (const QJsonValue& element : document.array()) {
+        // One past what QUIB keeps tells the caller there were more; the rest of a
+        // text of tens of thousands of tiny entries is never turned into items.
+        if (entries.size() > StashStore::capacity) break;
         if (!element.isObject()) throw TypeFailure(QStringLiteral("stash entry is not an object"));
         entries.append(StashEntry::fromJson(element.toObject(), serviceBase));
     }

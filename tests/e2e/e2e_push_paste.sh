@@ -113,7 +113,51 @@ huge_paste endless
 sleep 1
 [ "$(log_count $'^POST\t/api/upload\t')" = "$uploads" ] || e2e_fail "a refused paste was pushed"
 
-# 3. An image address copied with blanks around it: submitted as a URL.
+# 3. A clipboard owner that offers a link list (with text beside it, or not) and then
+# never answers, one that trickles a byte a second, one whose list never ends: the
+# window goes on working while the paste waits (a refresh asked for meanwhile reaches
+# the service at once; Qt's own clipboard read would hold the window's thread for
+# seconds), and nothing is pushed.
+hostile_owner_paste() {
+  local sent="$E2E_TMP/text-sent" lists pastes
+  rm -f "$sent" "$sent.ready" "$sent.asked"
+  /usr/bin/python3 "$(dirname "$0")/clipboard_owner.py" text/uri-list "$1" "$sent" "${@:2}" \
+    >>"$E2E_TMP/clipboard.log" 2>&1 &
+  E2E_PIDS+=($!)
+  CLIPBOARD_PID=$!
+  for _ in $(seq 1 100); do [ -e "$sent.ready" ] && break; sleep 0.05; done
+  [ -e "$sent.ready" ] || e2e_fail "the clipboard owner did not take the clipboard"
+  pastes="$(grep -c "paste: done" "$E2E_TMP/quib.log" || true)"
+  paste
+  for _ in $(seq 1 200); do [ -e "$sent.asked" ] && break; sleep 0.05; done
+  [ -e "$sent.asked" ] || e2e_fail "the paste never asked the clipboard owner ($*)"
+  lists="$(log_count $'^GET\t/api/list\\?page=1&per_page=30\tquib-app$')"
+  xdotool key --clearmodifiers ctrl+4 F5
+  for _ in $(seq 1 60); do
+    [ "$(log_count $'^GET\t/api/list\\?page=1&per_page=30\tquib-app$')" -gt "$lists" ] && break
+    sleep 0.05
+  done
+  [ "$(log_count $'^GET\t/api/list\\?page=1&per_page=30\tquib-app$')" -gt "$lists" ] ||
+    { screenshot hostile-owner; e2e_fail "the window did not answer while a clipboard owner ($*) held a paste"; }
+  xdotool key --clearmodifiers ctrl+3
+  # Gone, the owner answers nothing more; the paste then ends within its limits.
+  release_clipboard
+  for _ in $(seq 1 400); do
+    [ "$(grep -c "paste: done" "$E2E_TMP/quib.log" || true)" -gt "$pastes" ] && break
+    sleep 0.05
+  done
+  [ "$(grep -c "paste: done" "$E2E_TMP/quib.log" || true)" -gt "$pastes" ] ||
+    e2e_fail "a paste from a clipboard owner ($*) never ended"
+}
+uploads="$(log_count $'^POST\t/api/(upload|submit)\t')"
+hostile_owner_paste 100 --silent
+hostile_owner_paste 100 --silent --offer UTF8_STRING
+hostile_owner_paste 100000 --trickle 1 --offer UTF8_STRING
+hostile_owner_paste endless --offer UTF8_STRING
+sleep 1
+[ "$(log_count $'^POST\t/api/(upload|submit)\t')" = "$uploads" ] || e2e_fail "a hostile clipboard was pushed"
+
+# 4. An image address copied with blanks around it: submitted as a URL.
 hold_clipboard UTF8_STRING "  $SERVICE_URL/p/$uploaded  "
 paste
 confirm $'^POST\t/api/submit\tquib-app$'
@@ -126,4 +170,4 @@ other="$(grep -E $'^[A-Z]+\t/api/' "$REQUEST_LOG" | grep -vE $'\t(quib-app|e2e-s
 [ -z "$other" ] || e2e_fail "API requests without User-Agent quib-app: $other"
 quib_running || e2e_fail "quib exited"
 stop_quib
-echo "PASS: pasted file uploaded, a 1 GB and an endless picture refused unread, pasted address submitted"
+echo "PASS: pasted file uploaded, a 1 GB and an endless picture refused unread, silent, trickling and endless clipboard owners kept the window working, pasted address submitted"

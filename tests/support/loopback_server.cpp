@@ -1,6 +1,7 @@
 #include "loopback_server.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,11 +45,12 @@ LoopbackServer::LoopbackServer() : _server(std::make_unique<httplib::Server>())
         auto piece = [this, reply, total](size_t offset, httplib::DataSink& sink) {
             const qint64 at = qint64(offset);
             if (at >= total || _stopping) return false;
-            if (reply.stallAfter >= 0 && at >= reply.stallAfter) {
-                _pause(reply.stallMs);
+            const bool past = reply.stallAfter >= 0 && at >= reply.stallAfter;
+            if (past) {
+                _pause(reply.trickleMs > 0 ? reply.trickleMs : reply.stallMs);
                 if (_stopping) return false;
             }
-            qint64 size = std::min<qint64>(64 * 1024, total - at);
+            qint64 size = std::min<qint64>(past && reply.trickleMs > 0 ? 1 : 64 * 1024, total - at);
             if (reply.stallAfter > at) size = std::min(size, reply.stallAfter - at);
             QByteArray bytes;
             if (at < reply.body.size()) bytes = reply.body.mid(at, size);
@@ -102,6 +104,22 @@ void LoopbackServer::on(const QString& method, const QString& path, Handler hand
 void LoopbackServer::on(const QString& method, const QString& path, Reply reply)
 {
     on(method, path, [reply](const Request&) { return reply; });
+}
+
+QByteArray LoopbackServer::packed(const QByteArray& body, const QByteArray& encoding)
+{
+    const int windowBits = encoding == "gzip" ? 15 + 16 : encoding == "deflate" ? 15 : -15;
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(body.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+    stream.avail_in = uInt(body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 QList<LoopbackServer::Request> LoopbackServer::requests() const

@@ -42,10 +42,15 @@ public:
         // `stallMs`, and the connection is held open meanwhile.
         qint64 stallAfter = -1;
         int stallMs = 0;
+        // With `stallAfter`: past that point one byte every `trickleMs` instead.
+        int trickleMs = 0;
     };
     // More than any client reads: a body that never ends, as far as it can tell.
     static constexpr qint64 endless = qint64(1) << 40;
     using Handler = std::function<Reply(const Request&)>;
+    // `body` packed as a server packs a reply in the Content-Encoding `encoding`:
+    // "gzip", "deflate" (zlib-wrapped) or "raw deflate" (as some servers send it).
+    static QByteArray packed(const QByteArray& body, const QByteArray& encoding);
 
     LoopbackServer();
     ~LoopbackServer();

@@ -176,13 +176,19 @@ private slots:
     void aSilentPortalIsLeftForQtsDialog_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::newRow("no chooser shows") << QStringLiteral("!hang");
-        QTest::newRow("the call is never answered") << QStringLiteral("!stall");
+        QTest::addColumn<bool>("focusAway");
+        QTest::newRow("no chooser shows") << QStringLiteral("!hang") << false;
+        QTest::newRow("the call is never answered") << QStringLiteral("!stall") << false;
+        // The focus goes to another program and comes back while the portal
+        // stays silent: that is no chooser either.
+        QTest::newRow("no chooser shows, the focus leaves and comes back")
+            << QStringLiteral("!hang") << true;
     }
     void aSilentPortalIsLeftForQtsDialog()
     {
         if (portalDir().isEmpty()) QSKIP("runs in the portal entry, with the fake portal");
         QFETCH(QString, answer);
+        QFETCH(bool, focusAway);
         const QString folder = makeFolder(QStringLiteral("silent"));
         _settings->store(QStringLiteral("fileSelector/lastFolder"), folder);
         const QString log = portalDir() + QStringLiteral("/calls.log");
@@ -201,6 +207,15 @@ private slots:
             AtTheDialog at;
             QObject scope;
             chooseInQtDialog(&scope, file, &at);
+            if (focusAway && name == QLatin1String("first.gif")) {
+                // As the window system tells it: another program active, then ours.
+                QTimer::singleShot(300, &scope, [] {
+                    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+                });
+                QTimer::singleShot(800, &scope, [] {
+                    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+                });
+            }
             const auto picked = pickWithin(selector, 15000);
             QVERIFY2(picked, "the pick never ended");
             QVERIFY2(at.seen, "no Qt dialog after the silent portal");

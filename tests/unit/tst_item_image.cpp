@@ -3,6 +3,7 @@
 #include "picture/picture_load.h"
 #include "platform/platform.h"
 #include "platform_services.h"
+#include "resident_memory.h"
 #include "widgets/item_image.h"
 
 #include <QBuffer>
@@ -16,6 +17,13 @@
 #include <QtTest>
 #include <atomic>
 #include <thread>
+
+// Memory freed goes back at once, so what a test sees of peak memory is what the
+// code holds, not what the sanitizer keeps of it to catch a late use.
+extern "C" __attribute__((used)) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=8";
+}
 
 namespace {
 
@@ -54,9 +62,10 @@ QByteArray riffChunk(const char* fourcc, const QByteArray& payload)
 
 // An animated WebP put together from still frames that Qt writes: the RIFF
 // container with a VP8X header, an ANIM chunk and one ANMF chunk per frame.
-QByteArray animatedWebp(const QList<QImage>& frames, int frameMs)
+// The canvas is the frames' size unless `canvas` names a larger one.
+QByteArray animatedWebp(const QList<QImage>& frames, int frameMs, QSize canvas = {})
 {
-    const QSize size = frames.first().size();
+    const QSize size = canvas.isValid() ? canvas : frames.first().size();
     QByteArray chunks;
     chunks += riffChunk("VP8X", le(0x02, 1) + le(0, 3) + le(size.width() - 1, 3) +
                                     le(size.height() - 1, 3));
@@ -64,8 +73,8 @@ QByteArray animatedWebp(const QList<QImage>& frames, int frameMs)
     for (const QImage& frame : frames) {
         const QByteArray still = encode(frame, "webp");
         const QByteArray bitstream = still.mid(12); // drop "RIFF", size and "WEBP"
-        chunks += riffChunk("ANMF", le(0, 3) + le(0, 3) + le(size.width() - 1, 3) +
-                                        le(size.height() - 1, 3) + le(frameMs, 3) + le(0x02, 1) +
+        chunks += riffChunk("ANMF", le(0, 3) + le(0, 3) + le(frame.width() - 1, 3) +
+                                        le(frame.height() - 1, 3) + le(frameMs, 3) + le(0x02, 1) +
                                         bitstream);
     }
     return QByteArray("RIFF") + le(quint32(4 + chunks.size()), 4) + QByteArray("WEBP") + chunks;
@@ -74,11 +83,13 @@ QByteArray animatedWebp(const QList<QImage>& frames, int frameMs)
 // An animated GIF of solid frames on a canvas of `size`, one palette colour each.
 // Codes are written 8 bits wide with a clear code every 100 pixels, so the
 // LZW table never grows past that width and the data is one byte per pixel.
-QByteArray animatedGif(QSize size, const QList<QColor>& colours, int delayCs)
+// With a `canvas` larger than `size`, the frames take its top left corner.
+QByteArray animatedGif(QSize size, const QList<QColor>& colours, int delayCs, QSize canvas = {})
 {
     auto le16 = [](int v) { return le(quint32(v), 2); };
     QByteArray out("GIF89a");
-    out += le16(size.width()) + le16(size.height());
+    const QSize screen = canvas.isValid() ? canvas : size;
+    out += le16(screen.width()) + le16(screen.height());
     out += QByteArray("\xF6\x00\x00", 3); // a global table of 128 colours
     for (int i = 0; i < 128; ++i) {
         const QColor c = i < colours.size() ? colours[i] : QColor(Qt::black);
@@ -633,6 +644,84 @@ private slots:
         server.on("GET", "/i/vast.png", {200, blackGreyPng(12000), "image/png"});
         std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/vast.png"), {100, 100}));
         QTRY_COMPARE_WITH_TIMEOUT(image->status(), ItemImage::Failed, 20000);
+    }
+
+    // A kilobyte of animation can name a canvas of hundreds of megabytes that its
+    // decoder holds while it plays. An animation whose canvas is larger than all
+    // animations may hold together is refused; a smaller one plays while its
+    // canvas fits beside the others', and waits on its first frame until one is
+    // let go. Ten frames at 400 × 400 are more than an animation keeps, so a
+    // playing one decodes every frame, every round.
+    void decoderCanvasesAreBounded_data()
+    {
+        QList<QImage> dots;
+        QList<QColor> colours;
+        for (int i = 0; i < 10; ++i) {
+            colours << QColor::fromHsv(i * 36, 255, 255);
+            dots << filled({1, 1}, colours.last());
+        }
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("GIF, 5600² canvas") << animatedGif({1, 1}, colours, 10, {5600, 5600})
+                                           << QByteArray("image/gif") << true;
+        QTest::newRow("WebP, 5600² canvas")
+            << animatedWebp(dots, 100, {5600, 5600}) << QByteArray("image/webp") << true;
+        QTest::newRow("GIF, 2800² canvas") << animatedGif({1, 1}, colours, 10, {2800, 2800})
+                                           << QByteArray("image/gif") << false;
+        QTest::newRow("WebP, 2800² canvas")
+            << animatedWebp(dots, 100, {2800, 2800}) << QByteArray("image/webp") << false;
+    }
+
+    void decoderCanvasesAreBounded()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, refused);
+        QVERIFY(body.size() < 2048);
+        _server->on("GET", "/i/vast", {200, body, contentType});
+        const qint64 before = ResidentMemory::resetPeak();
+        std::vector<std::unique_ptr<ItemImage>> images;
+        QSet<int> advanced; // the pictures that showed a frame after their first
+        qint64 mostHeld = 0;
+        for (int i = 0; i < 6; ++i) {
+            images.emplace_back(place(QUrl(_server->baseUrl() + "/i/vast"), {400, 400}));
+            ItemImage* image = images.back().get();
+            connect(image, &ItemImage::frameChanged, image, [image, &advanced, &mostHeld, i] {
+                if (image->currentFrame() != 0) advanced.insert(i);
+                mostHeld = std::max(mostHeld, AnimatedFrames::decoderCanvasesHeld());
+            });
+        }
+        for (const auto& image : images)
+            QTRY_COMPARE_WITH_TIMEOUT(image->status(),
+                                      refused ? ItemImage::Failed : ItemImage::Ready, 60000);
+        if (!refused) {
+            QCOMPARE(images.front()->frameCount(), 10);
+            // One plays at a time, the others wait on their first frame (one that
+            // has ended its rounds hands its canvas on to the next).
+            QTRY_VERIFY(!advanced.isEmpty());
+            advanced.clear();
+            QTest::qWait(1500);
+            QVERIFY2(advanced.size() <= 2, qPrintable(QString::number(advanced.size())));
+        }
+        QVERIFY(mostHeld <= AnimatedFrames::decoderCanvasLimit);
+        const qint64 grown = ResidentMemory::peak() - before;
+        qInfo("peak resident memory grew by %lld MB", grown >> 20);
+        // One canvas held and one in passing; the decoders of all six would hold
+        // 6 × 136 MB for the large GIF, twice that for the WebP.
+        QVERIFY2(grown < 300 * 1024 * 1024, qPrintable(QString::number(grown >> 20) + " MB"));
+        if (!refused) {
+            // Hidden, those playing let go of their canvas, and another one plays.
+            QTRY_VERIFY(!advanced.isEmpty());
+            const QSet<int> playing = advanced;
+            for (const int i : playing)
+                images[i]->setVisible(false);
+            advanced.clear();
+            QTRY_VERIFY(!advanced.isEmpty());
+            QVERIFY(!advanced.intersects(playing));
+        }
+        images.clear();
+        QTRY_COMPARE(AnimatedFrames::decoderCanvasesHeld(), 0);
     }
 
     void shownFrameDelays_data()

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -147,20 +148,64 @@ private slots:
         if (!failure.isEmpty()) QVERIFY(cache->cacheSize() < 1024 * 1024);
     }
 
+    // A packed picture counts by what it unpacks to: one that unpacks a
+    // thousandfold past the bound fails at once as too large, not at its deadline,
+    // and leaves nothing in the cache; a packed picture within it reads as any other.
+    void packedBodiesCountUnpacked_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("bomb");
+        for (const char* encoding : {"gzip", "deflate", "raw deflate"}) {
+            QTest::addRow("%s, a picture", encoding) << QByteArray(encoding) << false;
+            QTest::addRow("%s, a thousandfold past the bound", encoding)
+                << QByteArray(encoding) << true;
+        }
+    }
+    void packedBodiesCountUnpacked()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, bomb);
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("Internal problem|device not open")));
+        const qint64 bound = PictureFetch::Limits{}.maxBytes;
+        const QByteArray body = bomb ? png() + QByteArray(2 * bound, '\0') : png();
+        LoopbackServer::Reply reply{200, LoopbackServer::packed(body, encoding), "image/png"};
+        reply.headers.append(std::make_pair(QByteArray("Content-Encoding"),
+                                            QByteArray(encoding == "gzip" ? "gzip" : "deflate")));
+        reply.headers.append(
+            std::make_pair(QByteArray("Cache-Control"), QByteArray("public, max-age=600")));
+        _server->on("GET", "/p/packed", reply);
+        const QUrl url(_server->baseUrl() + "/p/packed");
+        PictureFetch::Limits limits;
+        limits.deadline = 30s;
+        const auto outcome = start(url, limits);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 40000);
+        QCOMPARE(outcome->failure, bomb ? QStringLiteral("too large") : QString());
+        QCOMPARE(outcome->bytes, bomb ? QByteArray() : png());
+        QCOMPARE(_network->manager()->cache()->metaData(url).isValid(), !bomb);
+        // The cache keeps the body as it came; read back, it is the picture again.
+        QCOMPARE(PictureFetch::cached(url), bomb ? QByteArray() : png());
+    }
+
     // A server that goes quiet is given up after a short silence, long before the
     // deadline; a picture seen before still comes from the disk cache.
     void aStallEndsTheFetchEarly_data()
     {
         QTest::addColumn<qint64>("stallAfter");
+        QTest::addColumn<int>("trickleMs");
         QTest::addColumn<bool>("seenBefore");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("before the headers") << qint64(0) << false << "timed out";
-        QTest::newRow("mid-body") << qint64(100000) << false << "timed out";
-        QTest::newRow("mid-body, seen before") << qint64(100000) << true << QString();
+        QTest::newRow("before the headers") << qint64(0) << 0 << false << "timed out";
+        QTest::newRow("mid-body") << qint64(100000) << 0 << false << "timed out";
+        QTest::newRow("mid-body, seen before") << qint64(100000) << 0 << true << QString();
+        // Ten bytes a second never go quiet for the stall time, yet hold the
+        // connection as long as silence would.
+        QTest::newRow("trickling mid-body") << qint64(100000) << 100 << false << "timed out";
     }
     void aStallEndsTheFetchEarly()
     {
         QFETCH(qint64, stallAfter);
+        QFETCH(int, trickleMs);
         QFETCH(bool, seenBefore);
         QFETCH(QString, failure);
         const QUrl url(_server->baseUrl() + "/p/2");
@@ -174,6 +219,7 @@ private slots:
         reply.streamed = 400000;
         reply.stallAfter = stallAfter;
         reply.stallMs = 20000;
+        reply.trickleMs = trickleMs;
         _server->on("GET", "/p/2", reply);
 
         const auto outcome = start(url, quickToNoticeAStall());
@@ -229,12 +275,21 @@ private slots:
     }
 
     // Only a few connections per host exist. Six requests the server never answers
-    // fill them; a stall is noticed early, so the seventh picture still loads.
+    // (or answers a byte at a time) fill them; a stall is noticed early, so the
+    // seventh picture still loads.
+    void sixStalledFetchesDoNotStarveASeventh_data()
+    {
+        QTest::addColumn<int>("trickleMs");
+        QTest::newRow("silent") << 0;
+        QTest::newRow("trickling") << 200;
+    }
     void sixStalledFetchesDoNotStarveASeventh()
     {
+        QFETCH(int, trickleMs);
         LoopbackServer::Reply stalled{200, png(), "image/png"};
-        stalled.stallAfter = 0;
+        stalled.stallAfter = trickleMs ? 10 : 0;
         stalled.stallMs = 30000;
+        stalled.trickleMs = trickleMs;
         _server->on("GET", "/p/stalled", stalled);
         _server->on("GET", "/p/quick", {200, png(), "image/png"});
         QList<std::shared_ptr<Outcome>> six;
@@ -254,6 +309,39 @@ private slots:
             QTRY_VERIFY(outcome->done);
             QCOMPARE(outcome->failure, QStringLiteral("timed out"));
         }
+    }
+
+    // A user's act does not queue behind the tiles: with every connection held by
+    // a trickling picture and more tiles waiting for one, COPY IMAGE's picture is
+    // asked for as soon as a connection frees, before the tiles that came first.
+    void anActGoesAheadOfWaitingTiles()
+    {
+        LoopbackServer::Reply trickling{200, png(), "image/png"};
+        trickling.stallAfter = 10;
+        trickling.trickleMs = 200;
+        trickling.stallMs = 30000;
+        _server->on("GET", "/p/tile", trickling);
+        _server->on("GET", "/p/act", {200, png(), "image/png"});
+        PictureFetch::Limits limits = quickToNoticeAStall();
+        limits.stall = 1s; // time enough to ask for the act while all six hold on
+        QList<std::shared_ptr<Outcome>> tiles;
+        for (int i = 0; i < 12; ++i)
+            tiles << start(QUrl(_server->baseUrl() + "/p/tile?" + QString::number(i)), limits);
+        QTRY_COMPARE(_server->requests().size(), 6);
+        limits.act = true;
+        const auto act = start(QUrl(_server->baseUrl() + "/p/act"), limits);
+        QTRY_VERIFY_WITH_TIMEOUT(act->done, 20000);
+        QCOMPARE(act->failure, QString());
+        QCOMPARE(act->bytes, png());
+        // The act went out with the first connections to free, not after the six
+        // tiles that were waiting before it.
+        QStringList asked;
+        for (const LoopbackServer::Request& request : _server->requests())
+            asked << request.path;
+        const qsizetype at = asked.indexOf(QStringLiteral("/p/act"));
+        QVERIFY2(at >= 6 && at < 12, qPrintable(asked.join(u' ')));
+        for (const auto& outcome : std::as_const(tiles))
+            QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 20000);
     }
 
     // Image hosts send their picture pages on to other hosts (a CDN): a redirect
@@ -304,6 +392,7 @@ private slots:
     }
     void redirectsLeadToAnyWebAddress()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
         QFETCH(QString, target);
         QFETCH(QString, otherReply);
         QFETCH(QString, failure);

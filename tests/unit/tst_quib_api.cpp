@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -542,6 +543,45 @@ private slots:
         QVERIFY(!outcome.failure<ApiException>());
     }
 
+    // A packed reply counts by what it unpacks to: one that unpacks a thousandfold
+    // past the cap fails at once as too large (not at its deadline, as when Qt's
+    // own guard stopped it without ending it); a small one reads as any other.
+    void packedRepliesCountUnpacked_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("bomb");
+        for (const char* encoding : {"gzip", "deflate", "raw deflate"}) {
+            QTest::addRow("%s, an item", encoding) << QByteArray(encoding) << false;
+            QTest::addRow("%s, a thousandfold past the cap", encoding)
+                << QByteArray(encoding) << true;
+        }
+    }
+    void packedRepliesCountUnpacked()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, bomb);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Internal problem|device not open")));
+        const QByteArray body = bomb ? j("{'item': {'id': 42, 'markdown': '") +
+                                           QByteArray(2 * QuibApi::maxReplyBytes, ' ') + "'}}"
+                                     : itemBody;
+        Reply reply = json(200, LoopbackServer::packed(body, encoding));
+        // Under a type the server would not pack again itself.
+        reply.contentType = "application/octet-stream";
+        QVERIFY(!bomb || reply.body.size() * 500 < body.size());
+        reply.headers.append(std::make_pair(QByteArray("Content-Encoding"),
+                                            QByteArray(encoding == "gzip" ? "gzip" : "deflate")));
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/item/42"), reply);
+        QuibApi client(server->baseUrl(), nullptr, 60s);
+        const auto outcome = run(client.item(42));
+        if (bomb) {
+            QVERIFY2(outcome.failure<TypeFailure>(), qPrintable(outcome.text()));
+            QVERIFY2(outcome.text().contains(QStringLiteral("larger than")), qPrintable(outcome.text()));
+        } else {
+            QVERIFY2(outcome.value, qPrintable(outcome.text()));
+            QCOMPARE(outcome.value->id(), 42);
+        }
+    }
+
     // A body of unknown length that never ends is cut off once past the cap, long
     // before the deadline.
     void endlessBodyIsCutOff()
@@ -719,7 +759,8 @@ private slots:
     }
 
     // The same rule on the wire: a refused redirect is never followed, not even to
-    // another server on the service's own host.
+    // another server on the service's own host, and is no read of a closed reply
+    // (a warning on standard error).
     void redirectsOnTheWire_data()
     {
         QTest::addColumn<QString>("location"); // %1: the server's port, %2: another's
@@ -734,6 +775,7 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(bool, followed);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
         LoopbackServer other;
         for (LoopbackServer* each : {server.get(), &other})
             each->on(QStringLiteral("GET"), QStringLiteral("/api/item/8"),

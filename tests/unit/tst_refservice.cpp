@@ -611,6 +611,7 @@ private slots:
         QTest::addColumn<int>("slow");
         QTest::newRow("12") << 12;
         QTest::newRow("40, more than the workers") << 40;
+        QTest::newRow("1,000, far more than the workers") << 1000;
     }
     void slowClientsDoNotShutOutTheirNeighbours()
     {

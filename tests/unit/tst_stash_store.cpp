@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 #include "platform_services.h"
+#include "resident_memory.h"
 #include "scripted_api.h"
 #include "state/stash_store.h"
 
@@ -324,6 +325,30 @@ private slots:
         QCOMPARE(stored(), stash.encode());
     }
 
+    // A text under the size limit can still hold tens of thousands of tiny entries:
+    // only the hundred shown (and one to tell there were more) become items.
+    void manyTinyEntriesAreNotAllDecoded()
+    {
+        QString text = QStringLiteral("[");
+        for (int id = 1; id <= 88000; ++id)
+            text += QStringLiteral("{\"item\":{\"id\":%1}},").arg(id);
+        text.back() = QLatin1Char(']');
+        QVERIFY(text.size() < StashStore::maxStoredChars);
+        store(text);
+        StashStore stash(serviceBase);
+        const qint64 before = ResidentMemory::resetPeak();
+        QCoro::waitFor(stash.load());
+        const qint64 grown = ResidentMemory::peak() - before;
+        qInfo("peak resident memory grew by %lld MB", grown >> 20);
+        QCOMPARE(stash.count(), int(StashStore::capacity));
+        QCOMPARE(ids(stash).first(), qint64(1));
+        // The text and its parsed document take tens of megabytes; 88,000 items
+        // took hundreds.
+        QVERIFY2(grown < 128 * 1024 * 1024, qPrintable(QString::number(grown >> 20) + " MB"));
+        QCoro::waitFor(stash.add(item(100000)));
+        QCOMPARE(kept(), QStringList{text});
+    }
+
     // Nothing a user had is lost by a write: every text that did not load whole is
     // kept, each under its own key, whatever comes after (a good run, another
     // unreadable text, in the same second or not). The one text earlier versions
@@ -347,7 +372,7 @@ private slots:
         const QRegularExpression saysWhere(
             QStringLiteral("kept in ") + QRegularExpression::escape(_file) +
             QStringLiteral(" under stash\\.v1\\.kept\\.\\d{8}T\\d{6}Z"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has 150 entries"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has more than 100 entries"));
         QTest::ignoreMessage(QtWarningMsg, saysWhere);
         run(longer);
         QCOMPARE(kept(), QStringList{longer});

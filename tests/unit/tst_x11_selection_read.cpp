@@ -97,6 +97,14 @@ private slots:
                            QString::number(piece * 3)}
             << QByteArray("image/png") << 10 * mb << int(O::failed) << qsizetype(0)
             << 3 * piece;
+        QTest::newRow("an owner that never answers")
+            << QStringList{"text/uri-list", "100", "--silent"} << QByteArray("text/uri-list")
+            << 10 * mb << int(O::failed) << qsizetype(0) << qsizetype(0);
+        // A byte every 0.2 s never goes quiet for 0.7 s: the whole read's deadline ends it.
+        QTest::newRow("an owner that trickles")
+            << QStringList{"text/uri-list", "100000", "--trickle", "0.2"}
+            << QByteArray("text/uri-list") << 10 * mb << int(O::failed) << qsizetype(0)
+            << qsizetype(30);
     }
 
     void reads()
@@ -111,8 +119,8 @@ private slots:
         Owner clipboard(folder.path(), owner);
         QVERIFY(clipboard.ready());
 
-        const SelectionRead read =
-            readX11Clipboard(QByteArray(), asked, limit, std::chrono::milliseconds(700));
+        const SelectionRead read = readX11Clipboard(
+            QByteArray(), asked, limit, std::chrono::milliseconds(700), std::chrono::seconds(5));
         QCOMPARE(int(read.outcome), outcome);
         QVERIFY2(clipboard.sent() <= mostSent, QByteArray::number(clipboard.sent()));
         if (read.outcome == SelectionRead::Outcome::ok) {
@@ -121,6 +129,19 @@ private slots:
         } else {
             QVERIFY(read.bytes.isEmpty());
         }
+    }
+
+    // The forms on offer are read the same way, by name, even from an owner that
+    // never hands any of them over.
+    void readsTheFormsOnOffer()
+    {
+        QTemporaryDir folder;
+        Owner clipboard(folder.path(),
+                        {"text/uri-list", "100", "--offer", "UTF8_STRING", "--silent"});
+        QVERIFY(clipboard.ready());
+        const QList<QByteArray> names =
+            readX11ClipboardTargets(QByteArray(), std::chrono::milliseconds(700));
+        QCOMPARE(names, (QList<QByteArray>{"TARGETS", "text/uri-list", "UTF8_STRING"}));
     }
 
     void noDisplayIsAFailureNotACrash()

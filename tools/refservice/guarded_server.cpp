@@ -5,6 +5,7 @@
 #include <cstring>
 #include <netdb.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -194,8 +195,24 @@ bool GuardedServer::_awaitNextRequest(socket_t sock, int ms) const
     }
 }
 
+bool GuardedServer::_headersArrived(socket_t sock)
+{
+    char peek[8192];
+    ssize_t got = 0;
+    do {
+        got = ::recv(sock, peek, sizeof peek, MSG_PEEK | MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got > 0 &&
+           std::string_view(peek, size_t(got)).find("\r\n\r\n") != std::string_view::npos;
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock)
 {
+    if (_waiting.load() >= _limits.workers && !_headersArrived(sock)) {
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return false;
+    }
     bool served = false;
     GuardedStream stream(sock, _waiting, _limits.patience);
     currentStream = &stream;

@@ -19,6 +19,10 @@
 //    decided by the client's address: every client of this service is on this
 //    machine, at 127.0.0.1, and a limit per address would let a few slow ones
 //    shut out all the others.
+//  - While more connections wait than there are workers, a connection whose
+//    request headers have not all arrived by the time a worker takes it up is
+//    closed at once: the slowest go first, and a thousand slow connections cannot
+//    form a queue that a prompt client waits behind for a second each.
 //  - A request's bytes as sent (headers and body, chunked or not) are capped, so
 //    a body without a length cannot grow without bound.
 class GuardedServer : public httplib::Server {
@@ -43,6 +47,8 @@ private:
     // Waits up to `ms` for the next request of a kept connection; gives up early
     // when others wait for a worker.
     bool _awaitNextRequest(socket_t sock, int ms) const;
+    // Whether the connection's request headers are all there, unread.
+    static bool _headersArrived(socket_t sock);
 
     Limits _limits;
     // Connections accepted and not yet taken by a worker.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFile>
+#include <QtGlobal>
+
+// The process's peak resident memory (VmHWM), and setting that peak back to what is
+// resident now, so a test can tell what one step of it took at its worst.
+namespace ResidentMemory {
+
+inline qint64 peak()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+inline qint64 resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+        clear.close(); // written only now
+    }
+    return peak();
+}
+
+} // namespace ResidentMemory
