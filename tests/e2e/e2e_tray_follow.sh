@@ -41,7 +41,7 @@ icon_x="$(bar_icon_x 20)"
 quib_running || e2e_fail "quib exited when the panel came up"
 toggle_to hidden || e2e_fail "the panel came up: a click on the icon did not hide the window"
 toggle_to focused || e2e_fail "the panel came up: a click on the icon did not show the window"
-[ "$VIEW_TYPE" = floating_con ] && [ "${VIEW_W}x${VIEW_H}" = 420x760 ] ||
+[ "$VIEW_TYPE" = floating_con ] && [ "$VIEW_W" = 420 ] && [ "$VIEW_H" -ge 680 ] && [ "$VIEW_H" -le 760 ] ||
   e2e_fail "the panel came up: the window is $VIEW_TYPE ${VIEW_W}x${VIEW_H}, not the floating panel"
 wl_screenshot follow-2-panel-up
 toggle_to hidden || e2e_fail "the panel came up: a second click did not hide the window"

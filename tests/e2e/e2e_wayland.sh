@@ -60,14 +60,18 @@ quib_running || e2e_fail "quib exited"
 # It drops its window down at launch, floating at its own size.
 wait_view "$QUIB_PID" focused 40 || { wl_screenshot launch; e2e_fail "tray mode: no window at launch"; }
 [ "$VIEW_TYPE" = floating_con ] || e2e_fail "the panel is tiled ($VIEW_TYPE), not floating"
-[ "${VIEW_W}x${VIEW_H}" = 420x760 ] || e2e_fail "the panel is ${VIEW_W}x${VIEW_H}, not its own 420x760"
+# Its size follows the output's: 760 tall where the output leaves room for a panel
+# beside it (48 px), shorter down to 680 where it does not.
+PANEL_H=$((SCREEN_H - 48 > 760 ? 760 : SCREEN_H - 48 < 680 ? 680 : SCREEN_H - 48))
+[ "${VIEW_W}x${VIEW_H}" = "420x$PANEL_H" ] ||
+  e2e_fail "the panel is ${VIEW_W}x${VIEW_H}, not its own 420x$PANEL_H"
 [ -z "$(quib_warnings)" ] || e2e_fail "tray mode: the program warned: $(quib_warnings)"
 # A click on the icon (waybar calls Activate) hides it, the next shows it focused.
 input click "$icon_x" 15
 wait_view "$QUIB_PID" hidden 10 || e2e_fail "Activate did not hide the window shown at launch"
 input click "$icon_x" 15
 wait_view "$QUIB_PID" focused 20 || { wl_screenshot activate; e2e_fail "Activate did not show the window focused"; }
-[ "$VIEW_TYPE" = floating_con ] && [ "${VIEW_W}x${VIEW_H}" = 420x760 ] ||
+[ "$VIEW_TYPE" = floating_con ] && [ "${VIEW_W}x${VIEW_H}" = "420x$PANEL_H" ] ||
   e2e_fail "shown again, the panel is $VIEW_TYPE ${VIEW_W}x${VIEW_H}"
 WIN_X=$VIEW_X WIN_Y=$VIEW_Y WIN_W=$VIEW_W WIN_H=$VIEW_H
 sleep 1
