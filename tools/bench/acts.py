@@ -16,7 +16,6 @@ script read the same clock. Readings go to OUT as "PLATFORM acts <name> <ms>".
 """
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -27,21 +26,13 @@ import zlib
 from Xlib import X, XK, display
 from Xlib.ext import xfixes, xtest
 
+from toggle import stop, wait_for
+
 T0 = time.time_ns()
 
 
 def now():
     return (time.time_ns() - T0) / 1e6
-
-
-def wait_for(what, timeout, step=0.005):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = what()
-        if value is not None and value is not False:
-            return value
-        time.sleep(step)
-    return None
 
 
 class Trace:
@@ -63,7 +54,7 @@ class Trace:
                 if at > after and match(name):
                     return name, at
             return None
-        return wait_for(found, timeout)
+        return wait_for(found, timeout, 0.005)
 
     def frame_after(self, at, timeout=10.0):
         hit = self.first(lambda e: e == "frame", at, timeout)
@@ -101,7 +92,7 @@ class ClipboardWatch:
                 self.changes.append(now())
 
     def after(self, at, timeout=15.0):
-        return wait_for(lambda: next((c for c in self.changes if c > at), None), timeout)
+        return wait_for(lambda: next((c for c in self.changes if c > at), None), timeout, 0.005)
 
 
 class Hand:
@@ -207,12 +198,7 @@ class Quib:
 
     def close(self):
         shutil.copy(self.trace.path, self.trace.path + ".online")
-        self.process.send_signal(signal.SIGTERM)
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
 
 
 class Readings:
@@ -358,8 +344,7 @@ def offline_stash(readings, quib_program, service, work, env, stashed):
         shown = trace.first(lambda e: e == "shown:" + stashed, at, 20) if stashed else None
         readings.add("offline_stash_picture_ms", at, trace.frame_after(shown[1]) if shown else None)
     finally:
-        process.send_signal(signal.SIGTERM)
-        process.wait(10)
+        stop(process)
 
 
 def main(argv):

@@ -46,6 +46,16 @@ def events(path):
         return []
 
 
+def stop(process):
+    """Ends a program as a session's end would, and for good if it lingers."""
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def count(path, name):
     return sum(1 for e, _ in events(path) if e == name)
 
@@ -99,12 +109,7 @@ class Launch:
         return at
 
     def close(self):
-        self.process.send_signal(signal.SIGTERM)
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
 
 
 def screenshot(launch, path):
