@@ -33,6 +33,8 @@ gsettings set org.gnome.shell disable-user-extensions false
 gsettings set org.gnome.shell enabled-extensions "['$EXTENSION']"
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
 gsettings set org.gnome.desktop.interface enable-animations false
+# The clock keeps to the middle of the bar, well left of the icons.
+gsettings set org.gnome.desktop.interface clock-show-date false
 gsettings set org.gnome.desktop.notifications show-banners false
 # The pointer is brought to its places from the top-left corner: no overview there.
 gsettings set org.gnome.desktop.interface enable-hot-corners false
@@ -107,6 +109,32 @@ if xs:
 PY
 }
 
+# bar_icon BEFORE AFTER: "x0 x1" of the rightmost group of changed columns in the
+# right half of the top bar: QUIB's icon. The clock in the middle ticks over a
+# minute now and then between two screenshots; that change is a group of its own.
+bar_icon() {
+  /usr/bin/python3 - "$E2E_TMP/$1.png" "$E2E_TMP/$2.png" "$((SCREEN_W / 2 + 60))" <<'PY'
+import sys
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+a = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
+b = GdkPixbuf.Pixbuf.new_from_file(sys.argv[2])
+n, stride = a.get_n_channels(), a.get_rowstride()
+pa, pb = a.get_pixels(), b.get_pixels()
+columns = [x for x in range(int(sys.argv[3]), a.get_width())
+           if any(pa[y * stride + x * n:y * stride + x * n + 3] != pb[y * stride + x * n:y * stride + x * n + 3]
+                  for y in range(4, 28))]
+if columns:
+    x1 = x0 = columns[-1]
+    for x in reversed(columns):
+        if x0 - x > 16:
+            break
+        x0 = x
+    print(x0, x1)
+PY
+}
+
 # on_screen NAME: waits (bounded) until the window is drawn below the top bar, as
 # a screenshot NAME shows against the empty desktop (2-idle).
 on_screen() {
@@ -131,7 +159,7 @@ wait_says "is up" 1 || { shot launch; e2e_fail "QUIB showed no window at launch"
 sleep 1.5
 shot 1-launch
 # The icon: what QUIB added to the right half of the top bar.
-read -r ix0 _ ix1 _ <<<"$(diff_box 0-bar-before 1-launch 640 4 $SCREEN_W 28)"
+read -r ix0 ix1 <<<"$(bar_icon 0-bar-before 1-launch)"
 [ -n "${ix0:-}" ] || e2e_fail "no icon of QUIB's in the top bar"
 icon_x=$(((ix0 + ix1) / 2))
 e2e_note "the icon is at x $icon_x ($ix0-$ix1); the window dropped down at launch"
@@ -200,11 +228,11 @@ icon_back=""
 for _ in $(seq 1 50); do
   sleep 0.3
   shot 6-extension-on
-  icon_back="$(diff_box 0-bar-before 6-extension-on 640 4 $SCREEN_W 28)"
+  icon_back="$(bar_icon 0-bar-before 6-extension-on)"
   [ -n "$icon_back" ] && break
 done
 [ -n "$icon_back" ] || e2e_fail "the extension came back on without QUIB's icon"
-read -r ix0 _ ix1 _ <<<"$icon_back"
+read -r ix0 ix1 <<<"$icon_back"
 icon_x=$(((ix0 + ix1) / 2))
 e2e_note "the extension on again: the icon is back at x $icon_x"
 
