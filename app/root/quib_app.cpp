@@ -1,12 +1,12 @@
 #include "root/quib_app.h"
 
 #include "api/quib_api.h"
+#include "api/service_config.h"
+#include "platform/platform.h"
+#include "records/failure.h"
 #include "root/app_scope.h"
 #include "root/deep_links.h"
 #include "root/navigator.h"
-#include "platform/platform.h"
-#include "records/failure.h"
-#include "api/service_config.h"
 #include "state/deck_controller.h"
 #include "state/log_controller.h"
 #include "state/stash_store.h"
@@ -20,6 +20,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMetaEnum>
 #include <QQmlEngine>
 #include <QThreadPool>
 
@@ -63,9 +64,23 @@ void QuibApp::start()
     Async::detach(_links->start(), lcLinks, "starting the link intake");
 }
 
+QStringList QuibApp::tabNames()
+{
+    static const QStringList names = [] {
+        const QMetaEnum tabs = QMetaEnum::fromType<Tab>();
+        QStringList all;
+        for (int i = 0; i < tabs.keyCount(); ++i) {
+            Q_ASSERT(tabs.value(i) == i); // a tab's number is its place
+            all.append(QString::fromLatin1(tabs.key(i)).toUpper());
+        }
+        return all;
+    }();
+    return names;
+}
+
 void QuibApp::setTab(int tab)
 {
-    if (tab < int(Tab::Quib) || tab > int(Tab::Log)) return;
+    if (tab < 0 || tab >= tabNames().size()) return;
     // Selecting the tab already shown changes nothing visible.
     if (_tab == tab) return;
     _tab = tab;

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -23,11 +24,16 @@ class QuibApp : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Created by the host")
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(QStringList tabNames READ tabNames CONSTANT)
 
 public:
-    // The tabs, in the order of the screens and of the tab bar's labels.
-    enum class Tab { Quib = 0, Stash = 1, Push = 2, Log = 3 };
+    // The one list of the tabs, in the order of the tab bar; everything else (the
+    // bar's labels, the screens, Ctrl+1…N, the wrap of Ctrl+PageUp/PageDown, the
+    // range of `tab`) follows from it.
+    enum class Tab { Quib, Stash, Push, Log };
     Q_ENUM(Tab)
+    // The tabs' names as the tab bar shows them ("QUIB", "STASH", …), in order.
+    static QStringList tabNames();
 
     // `api` may be given by tests; by default one is made from ServiceConfig::current().
     explicit QuibApp(QObject* parent = nullptr, QuibApi* api = nullptr);
