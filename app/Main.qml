@@ -146,6 +146,7 @@ Item {
         PUSH: pushScreen,
         LOG: logScreen
     })
+    Component { id: lazyTab; LazyTab { current: root.app.tab } }
     Component { id: deckScreen; DeckScreen { objectName: "deckScreen" } }
     Component { id: stashScreen; StashScreen { objectName: "stashScreen" } }
     Component { id: pushScreen; PushScreen { objectName: "pushScreen" } }
@@ -205,16 +206,13 @@ Item {
                 height: tabBar.y - y
                 width: Math.max(0, Math.min(room, 520))
                 x: root.leftInset + (room - width) / 2
-                Repeater {
-                    model: root.app.tabNames
-                    LazyTab {
-                        required property int index
-                        required property string modelData
-                        tab: index
-                        current: root.app.tab
-                        eager: index === QuibApp.Quib
-                        sourceComponent: root._screens[modelData]
-                    }
+                // One loader per tab, made as the view is (made here rather than by a
+                // Repeater, so that each screen is an object child of the view and found
+                // by name).
+                Component.onCompleted: {
+                    const names = root.app.tabNames
+                    for (let tab = 0; tab < names.length; ++tab)
+                        lazyTab.createObject(body, { tab: tab, eager: tab === QuibApp.Quib, sourceComponent: root._screens[names[tab]] })
                 }
             }
             QuibTabBar {
