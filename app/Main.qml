@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Quib
@@ -90,8 +89,10 @@ Item {
         delegate: Shortcut {
             required property int index
             sequence: "Ctrl+" + (index + 1)
-            enabled: root._tabKeys
-            onActivated: root.chooseTab(index)
+        }
+        onObjectAdded: (tab, shortcut) => {
+            shortcut.enabled = Qt.binding(() => root._tabKeys)
+            shortcut.activated.connect(() => root.chooseTab(tab))
         }
     }
     Shortcut {
@@ -147,7 +148,7 @@ Item {
         PUSH: pushScreen,
         LOG: logScreen
     })
-    Component { id: lazyTab; LazyTab { current: root.app.tab } }
+    Component { id: lazyTab; LazyTab {} }
     Component { id: deckScreen; DeckScreen { objectName: "deckScreen" } }
     Component { id: stashScreen; StashScreen { objectName: "stashScreen" } }
     Component { id: pushScreen; PushScreen { objectName: "pushScreen" } }
@@ -212,8 +213,15 @@ Item {
                 // by name).
                 Component.onCompleted: {
                     const names = root.app.tabNames
-                    for (let tab = 0; tab < names.length; ++tab)
-                        lazyTab.createObject(body, { tab: tab, eager: tab === QuibApp.Quib, sourceComponent: root._screens[names[tab]] })
+                    for (let tab = 0; tab < names.length; ++tab) {
+                        const loader = lazyTab.createObject(body, {
+                            tab: tab,
+                            current: root.app.tab,
+                            eager: tab === QuibApp.Quib,
+                            sourceComponent: root._screens[names[tab]]
+                        })
+                        loader.current = Qt.binding(() => root.app.tab)
+                    }
                 }
             }
             QuibTabBar {
