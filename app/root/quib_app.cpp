@@ -29,6 +29,7 @@ extern void qml_register_types_Quib();
 QuibApp::QuibApp(QObject* parent, QuibApi* api) : QObject(parent)
 {
     _api = api ? api : new QuibApi(ServiceConfig::current().baseUrl(), this);
+    const ServiceConfig& service = _api->service();
     if (!_api->parent()) _api->setParent(this);
     // The stash names the service the client talks to: its stored items' fallback
     // addresses are built from the same base.
@@ -38,13 +39,13 @@ QuibApp::QuibApp(QObject* parent, QuibApi* api) : QObject(parent)
     _navigator = new Navigator(this);
     QPointer<QuibApp> self(this);
     _links = new DeepLinks(
-        Platform::deepLinks(),
+        Platform::deepLinks(), service.host(),
         [self](qint64 id) {
             // Not waited for: two quick links fetch side by side.
             if (self) Async::detach(self->openLinkedItem(id), lcLinks, "opening a linked item");
         },
         this);
-    _scope = new AppScope(_api, _deck, _log, _stash, _navigator, this);
+    _scope = new AppScope(service, _api, _deck, _log, _stash, _navigator, this);
 }
 
 QuibApp::~QuibApp()
@@ -91,6 +92,10 @@ QuibApi* QuibApp::api() const
 {
     return _api;
 }
+const ServiceConfig& QuibApp::service() const
+{
+    return _api->service();
+}
 DeckController* QuibApp::deck() const
 {
     return _deck;
@@ -132,7 +137,8 @@ QCoro::Task<void> QuibApp::openLinkedItem(qint64 id)
         failure = std::current_exception();
     }
     if (!self) co_return;
-    self->_navigator->showMessage(userFailureText(failure, FailureShownOn::link, id), true);
+    self->_navigator->showMessage(
+        userFailureText(failure, FailureShownOn::link, self->service(), id), true);
 }
 
 QUrl QuibApp::rootUrl()

@@ -14,6 +14,7 @@ class LogController;
 class Navigator;
 class QQmlEngine;
 class QuibApi;
+class ServiceConfig;
 class StashStore;
 
 // The application root: owns for the whole run one service client, the deck and
@@ -35,7 +36,9 @@ public:
     // The tabs' names as the tab bar shows them ("QUIB", "STASH", …), in order.
     static QStringList tabNames();
 
-    // `api` may be given by tests; by default one is made from ServiceConfig::current().
+    // `api` may be given by tests, and its service is then the app's; by default the
+    // service is the process's setting (ServiceConfig::current(), read here and
+    // nowhere else in the app) and a client is made for it.
     explicit QuibApp(QObject* parent = nullptr, QuibApi* api = nullptr);
     // Teardown: the intake, the deck, the log, the stash, then the client.
     ~QuibApp() override;
@@ -47,6 +50,8 @@ public:
     void setTab(int tab);
 
     QuibApi* api() const;
+    // The service this app talks to, handed to everything that names it.
+    const ServiceConfig& service() const;
     DeckController* deck() const;
     LogController* log() const;
     StashStore* stash() const;
