@@ -51,7 +51,7 @@ Item {
         }
         function onActionsRequested(item, restash) {
             if (!root._sheetComponent)
-                root._sheetComponent = Qt.createComponent(Qt.resolvedUrl("widgets/ActionSheet.qml"))
+                root._sheetComponent = Qt.createComponent(Qt.resolvedUrl("screens/ActionSheet.qml"))
             // The sheet opens itself as it is made and takes the focus: note first who had it.
             const before = root.Window.activeFocusItem
             const sheet = root._sheetComponent.createObject(overlayLayer, { item: item, restash: restash })
