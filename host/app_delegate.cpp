@@ -2,23 +2,41 @@
 
 #include "app_identity.h"
 #include "status_icon.h"
+#include "tray_watch.h"
 #include "util/logging.h"
 #include "util/startup_trace.h"
 #include "window_placement.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
 #include <QtDebug>
 
+namespace {
+// How long the launch's drop-down waits for a tray that never says it placed the
+// icon; trays that say so are much quicker.
+constexpr int placementNetMs = 3000;
+// The window Qt's XEmbed icon lives in; it is mapped once the tray embeds it.
+const QString embeddedIconName = QStringLiteral("QSystemTrayIconSysWindow");
+} // namespace
+
 AppDelegate::AppDelegate(QWindow* window, LinkSink links, QObject* parent, int reclickGuardMs)
     : QObject(parent), _window(window), _links(std::move(links)), _reclickGuardMs(reclickGuardMs)
 {
     // Wayland compositors place windows themselves and ignore positions asked for.
     _compositorPlaces = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    _pointerTrusted = pointerIsTrustworthy(QGuiApplication::platformName(),
+                                           qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                                               qEnvironmentVariable("XDG_SESSION_TYPE") ==
+                                                   QLatin1String("wayland"));
+    _placementNet.setSingleShot(true);
+    _placementNet.setInterval(placementNetMs);
+    connect(&_placementNet, &QTimer::timeout, this, &AppDelegate::_placed);
     _buildMenu();
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app)
@@ -27,8 +45,13 @@ AppDelegate::AppDelegate(QWindow* window, LinkSink links, QObject* parent, int r
     // "Quit QUIB" by its key while the window has focus is the view's own shortcut.
     if (_window) {
         connect(_window, &QWindow::activeChanged, this, [this]() {
-            if (_window && _window->isActive()) _activatedSinceShow = true;
+            if (_window && _window->isActive()) {
+                _activatedSinceShow = true;
+                qCDebug(lcHost, "window has the focus");
+            }
         });
+        connect(_window, &QWindow::visibleChanged, this,
+                [](bool visible) { qCDebug(lcHost, visible ? "window is up" : "window is down"); });
     }
 }
 
@@ -40,6 +63,103 @@ void AppDelegate::_quit()
 }
 
 AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::pointerIsTrustworthy(const QString& platformName, bool waylandSession)
+{
+    return !(waylandSession && platformName == QLatin1String("xcb"));
+}
+
+void AppDelegate::launch(TrayWatch* trays, bool quietly)
+{
+    _trays = trays;
+    if (_trays) connect(_trays, &TrayWatch::changed, this, [this]() { _followTrays(false); });
+    if (_trays)
+        connect(_trays, &TrayWatch::ownItemRegistered, this, &AppDelegate::statusItemRegistered);
+    _followTrays(true);
+    if (!_window) return;
+    if (inTray()) {
+        // Dropped down at launch, so that starting QUIB visibly does something; a
+        // click on the icon or anywhere else puts it away. Where the icon is, and
+        // so where the window goes, is known once the tray has placed it.
+        if (!quietly) _showOncePlaced();
+    } else if (quietly) {
+        _window->showMinimized();
+    } else {
+        showWindow();
+    }
+}
+
+void AppDelegate::_followTrays(bool launching)
+{
+    const bool present = _trays && _trays->available();
+    const bool wasInTray = inTray();
+    if (!present) {
+        _statusItem.reset();
+    } else if (!_statusItem || _trays->generation() != _iconGeneration) {
+        // A new tray (or one restarted) knows nothing of an icon put into the
+        // last one: the icon is made again, which registers it afresh.
+        _statusItem.reset();
+        _iconGeneration = _trays->generation();
+        installStatusItem();
+    }
+    const bool nowInTray = inTray();
+    if (!launching && nowInTray == wasInTray) return;
+    _hidesOnDeactivation = nowInTray;
+    emit trayModeChanged(nowInTray);
+    if (launching || !_window) return;
+    if (!nowInTray) {
+        qCDebug(lcHost, "the tray went away; QUIB's window stays up as an ordinary one");
+        _awaitingPlacement = false;
+        _placementNet.stop();
+        showWindow();
+    }
+}
+
+void AppDelegate::_showOncePlaced()
+{
+    _awaitingPlacement = true;
+    // An XEmbed tray maps the icon's window when it embeds it; a StatusNotifierItem
+    // host's watcher announces the item once registered.
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->objectName() != embeddedIconName) continue;
+        _embeddedIcon = window;
+        if (window->isExposed()) {
+            QMetaObject::invokeMethod(this, &AppDelegate::_placed, Qt::QueuedConnection);
+            return;
+        }
+        window->installEventFilter(this);
+    }
+    _placementNet.start();
+}
+
+void AppDelegate::statusItemRegistered()
+{
+    _placed();
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _embeddedIcon && event->type() == QEvent::Expose && _embeddedIcon->isExposed()) {
+        _embeddedIcon->removeEventFilter(this);
+        // Queued, so the geometry the same configure brought is the icon's.
+        QMetaObject::invokeMethod(this, &AppDelegate::_placed, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::_placed()
+{
+    if (!_awaitingPlacement) return;
+    _awaitingPlacement = false;
+    _placementNet.stop();
+    if (_embeddedIcon) _embeddedIcon->removeEventFilter(this);
+    showWindow();
+}
+
+void AppDelegate::dismiss()
+{
+    if (inTray()) hideWindow();
+}
 
 bool AppDelegate::installStatusItem()
 {
@@ -108,7 +228,7 @@ void AppDelegate::_setStartAtLogin(bool enabled)
 void AppDelegate::_openFromMenu()
 {
     // The menu opened at the icon, so the pointer choosing the entry is near it.
-    _trayPointer = pointerPosition();
+    if (_pointerTrusted) _trayPointer = pointerPosition();
     showWindow();
 }
 
@@ -130,7 +250,7 @@ void AppDelegate::statusItemActivated(QSystemTrayIcon::ActivationReason reason)
         _showStatusMenu();
         return;
     }
-    _trayPointer = pointerPosition();
+    if (_pointerTrusted) _trayPointer = pointerPosition();
     toggleWindow();
     _trayPointer.reset();
 }
@@ -162,10 +282,20 @@ void AppDelegate::showWindow()
     if (!_window) return;
     StartupTrace::mark(QStringLiteral("window-shown"));
     _sinceDeactivationHide.invalidate();
+    // Shown for any reason, the launch's drop-down is done.
+    _awaitingPlacement = false;
+    _placementNet.stop();
     // A window already up keeps its place; only a hidden one drops under the icon.
     if (!_window->isVisible()) {
         _activatedSinceShow = false;
-        if (!_compositorPlaces) positionUnderStatusItem(_window);
+        if (!_compositorPlaces) {
+            positionUnderStatusItem(_window);
+        } else if (_sizes && _window->screen()) {
+            // The compositor places it, but the size it asks for is its own.
+            const QScreen* screen = _window->screen();
+            _resize(_window, sizeForOutput(screen->availableGeometry(), screen->geometry(),
+                                           _frameSizes(_window)));
+        }
     }
     _trayPointer.reset();
     _window->show();
@@ -192,27 +322,57 @@ void AppDelegate::openLinks(const QList<QUrl>& links)
 void AppDelegate::positionUnderStatusItem(QWindow* window)
 {
     if (!window) return;
-    const QSize size =
-        window->frameGeometry().size().isValid() ? window->frameGeometry().size() : window->size();
+    const WindowSizes sizes = _frameSizes(window);
+    std::optional<QRect> place;
     const QRect icon = statusItemGeometry();
     if (icon.isValid()) {
         QScreen* screen = QGuiApplication::screenAt(icon.center());
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (!screen) return;
-        if (const std::optional<QPoint> place =
-                ::positionUnderStatusItem(icon, screen->availableGeometry(), size))
-            window->setFramePosition(*place);
-        return;
+        place = placeUnderStatusItem(icon, screen->availableGeometry(), screen->geometry(), sizes);
+    } else {
+        // A StatusNotifierItem tells nothing about where its icon is; the pointer that
+        // clicked it does. Without a tray click to go by, the window stays where it was.
+        if (!_trayPointer) return;
+        QScreen* screen = QGuiApplication::screenAt(*_trayPointer);
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        place =
+            placeAtPointer(*_trayPointer, screen->availableGeometry(), screen->geometry(), sizes);
     }
-    // A StatusNotifierItem tells nothing about where its icon is; the pointer that
-    // clicked it does. Without a tray click to go by, the window stays where it was.
-    if (!_trayPointer) return;
-    QScreen* screen = QGuiApplication::screenAt(*_trayPointer);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    if (const std::optional<QPoint> place = ::positionAtPointer(
-            *_trayPointer, screen->availableGeometry(), screen->geometry(), size))
-        window->setFramePosition(*place);
+    if (!place) return;
+    _resize(window, place->size());
+    window->setFramePosition(place->topLeft());
+}
+
+namespace {
+// What the window system's frame adds to the window's content (nothing for the
+// frameless drop-down panel).
+QSize frameExtra(const QWindow* window)
+{
+    const QSize frame = window->frameGeometry().size();
+    return frame.isValid() ? frame - window->size() : QSize(0, 0);
+}
+} // namespace
+
+WindowSizes AppDelegate::_frameSizes(const QWindow* window) const
+{
+    // Placement works with the frame; the sizes are the window's content.
+    const QSize extra = frameExtra(window);
+    if (!_sizes) return {window->size() + extra, window->size() + extra};
+    return {_sizes->preferred + extra, _sizes->smallest + extra};
+}
+
+void AppDelegate::_resize(QWindow* window, const QSize& frame)
+{
+    if (!_sizes) return;
+    const QSize size = frame - frameExtra(window);
+    if (size == window->size() && window->minimumSize() == size && window->maximumSize() == size)
+        return;
+    // A drop-down window has one size at a time (see MainWindow): its bounds move with it.
+    window->setMinimumSize(size);
+    window->setMaximumSize(size);
+    window->resize(size);
 }
 
 void AppDelegate::holdOpen(bool hold)

@@ -2,6 +2,7 @@
 
 #include "autostart_entry.h"
 #include "held_modifiers.h"
+#include "window_placement.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <functional>
@@ -17,6 +19,7 @@
 
 class QAction;
 class QMenu;
+class TrayWatch;
 
 // Owns the tray icon and drives the window as a drop-down panel of it: a plain
 // click drops the window under the icon or hides it, a right click (or a
@@ -40,6 +43,21 @@ public:
     // Puts the icon into the tray and starts watching for loss of activation.
     // False when there is no tray to put it in.
     bool installStatusItem();
+
+    // Follows the trays `trays` reports for the rest of the run (null: none ever):
+    // the icon goes into each tray that appears, also one that replaces another
+    // (a restarted panel), and while there is none the window is an ordinary one
+    // the user can reach. Then the launch: in a tray the window drops down once
+    // the tray has placed the icon, unless `quietly` (started at login); without
+    // a tray the ordinary window shows (minimised when quiet).
+    void launch(TrayWatch* trays, bool quietly);
+    bool inTray() const { return _statusItem != nullptr; }
+
+    // Whether the pointer can stand in for the icon's place: not for an X11
+    // program in a Wayland session, where Xwayland knows the pointer only while
+    // it is over one of its windows, so it tells where it last was there.
+    static bool pointerIsTrustworthy(const QString& platformName, bool waylandSession);
+    void setPointerTrusted(bool trusted) { _pointerTrusted = trusted; }
     QSystemTrayIcon* statusItem() const { return _statusItem.get(); }
     QMenu* statusMenu() const { return _menu.get(); }
 
@@ -64,15 +82,34 @@ public:
     // Passes the links on first, then shows the window.
     void openLinks(const QList<QUrl>& links);
     void reopen() { showWindow(); }
+    // Places the window under the icon (or the clicking pointer) and, where sizes
+    // are set, makes it as tall as the room there allows.
     void positionUnderStatusItem(QWindow* window);
+    // The sizes a drop-down window may take (client sizes); the delegate then fixes
+    // its size each time it shows it. Without them the window keeps its size.
+    void setWindowSizes(const WindowSizes& sizes) { _sizes = sizes; }
+
+    // Escape in the window: a panel goes away, an ordinary window stays.
+    void dismiss();
 
     // While held (the file picker is open), loss of activation hides nothing.
     void holdOpen(bool hold);
 
+    // The tray announced our item: the launch's drop-down waited for it.
+    void statusItemRegistered();
+
+signals:
+    // The icon went into a tray (the window is a drop-down panel now) or the
+    // tray went away (the window is an ordinary one).
+    void trayModeChanged(bool inTray);
+
+public:
     void statusItemActivated(QSystemTrayIcon::ActivationReason reason);
     void applicationStateChanged(Qt::ApplicationState state);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // Where the icon is on screen; an invalid rectangle when unknown.
     virtual QRect statusItemGeometry() const;
     virtual bool applicationIsActive() const;
@@ -84,8 +121,14 @@ private:
     void _openFromMenu();
     void _setStartAtLogin(bool enabled);
     void _quit();
+    WindowSizes _frameSizes(const QWindow* window) const;
+    void _resize(QWindow* window, const QSize& frame);
+    void _followTrays(bool launching);
+    void _showOncePlaced();
+    void _placed();
 
     QPointer<QWindow> _window;
+    std::optional<WindowSizes> _sizes;
     LinkSink _links;
     std::unique_ptr<QSystemTrayIcon> _statusItem;
     std::unique_ptr<QMenu> _menu;
@@ -97,6 +140,14 @@ private:
     // stand-in when the tray does not say where the icon is.
     std::optional<QPoint> _trayPointer;
     bool _compositorPlaces = false;
+    bool _pointerTrusted = true;
+    QPointer<TrayWatch> _trays;
+    int _iconGeneration = 0;
+    // The launch's drop-down, waiting for the tray to place the icon; the timer
+    // is only a net for a tray that never says so.
+    bool _awaitingPlacement = false;
+    QTimer _placementNet;
+    QPointer<QWindow> _embeddedIcon;
     bool _hidesOnDeactivation = true;
     int _holds = 0;
     int _reclickGuardMs;

@@ -1,6 +1,7 @@
 #include "autostart_entry.h"
 
 #include "app_identity.h"
+#include "launch_options.h"
 #include "util/file_replace.h"
 
 #include <QCoreApplication>
@@ -121,9 +122,47 @@ bool AutostartEntry::setEnabled(bool enabled)
                        "Icon=%3\n"
                        "Terminal=false\n"
                        "X-GNOME-Autostart-enabled=true\n")
-            .arg(AppIdentity::displayName(), execValue(_program), AppIdentity::id());
+            .arg(AppIdentity::displayName(), execLine(_program), AppIdentity::id());
     // A link under the entry's name is replaced by the entry, never written through.
     if (const QString error = FileReplace::write(filePath(), text.toUtf8()); !error.isEmpty()) {
+        _lastError =
+            QStringLiteral("%1 could not be written: %2").arg(displayPath(filePath()), error);
+        return false;
+    }
+    return true;
+}
+
+QString AutostartEntry::execLine(const QString& program)
+{
+    return execValue(program) + QLatin1Char(' ') + LaunchOptions::backgroundOption;
+}
+
+bool AutostartEntry::upgrade()
+{
+    _lastError.clear();
+    QFile file(filePath());
+    if (!QFileInfo(file).isFile() || file.size() > maxReadBytes) return false;
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    // Only the line an earlier QUIB wrote, exactly: an entry the user changed by
+    // hand (another program, options of their own) is theirs and stays as it is.
+    const QByteArray earlier = "Exec=" + execValue(_program).toUtf8();
+    bool inGroup = false;
+    bool changed = false;
+    for (QByteArray& line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            inGroup = trimmed == "[Desktop Entry]";
+            continue;
+        }
+        if (inGroup && trimmed == earlier) {
+            line = "Exec=" + execLine(_program).toUtf8();
+            changed = true;
+        }
+    }
+    if (!changed) return false;
+    if (const QString error = FileReplace::write(filePath(), lines.join('\n')); !error.isEmpty()) {
         _lastError =
             QStringLiteral("%1 could not be written: %2").arg(displayPath(filePath()), error);
         return false;

@@ -3,7 +3,8 @@
 #include <QString>
 
 // Start at login through an XDG autostart entry: the file
-// <autostart folder>/<application id>.desktop starting the installed program.
+// <autostart folder>/<application id>.desktop starting the installed program
+// with --background, so that at login it comes up in the tray without its window.
 // Whether it is on is read from that file each time, so the answer survives a
 // restart and follows changes made by the desktop's own settings.
 class AutostartEntry {
@@ -30,8 +31,15 @@ public:
     bool setEnabled(bool enabled);
     QString lastError() const { return _lastError; }
 
+    // Gives an entry an earlier version wrote (the program without --background)
+    // the quiet start. True when the file was rewritten; an entry that is not
+    // exactly such an one is left alone.
+    bool upgrade();
+
     // The Exec value for a program path, quoted as desktop entries require.
     static QString execValue(const QString& program);
+    // The entry's whole Exec value: the program, quoted, and --background.
+    static QString execLine(const QString& program);
 
 private:
     QString _folder;

@@ -3,22 +3,20 @@
 #include "host_services.h"
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
+#include "launch_options.h"
 #include "main_window.h"
 #include "pointer_as_mouse.h"
 #include "root/quib_app.h"
+#include "tray_watch.h"
 #include "util/logging.h"
 #include "util/startup_trace.h"
 
 #include <QApplication>
 #include <QQmlEngine>
-#include <QSystemTrayIcon>
-#include <QTimer>
 
-// quib [link]: the first launch becomes the instance; a later one hands its link (or
-// a request to show the window) to it and exits.
-namespace {
-constexpr int launchShowDelayMs = 400;
-}
+// quib [--background] [link]: the first launch becomes the instance; a later one
+// hands its link (or a request to show the window) to it and exits. --background
+// (the autostart entry's) comes up in the tray without dropping the window down.
 
 int main(int argc, char** argv)
 {
@@ -35,8 +33,8 @@ int main(int argc, char** argv)
     PointerAsMouse pointerAsMouse;
     application.installEventFilter(&pointerAsMouse);
 
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString linkText = arguments.size() > 1 ? arguments.at(1) : QString();
+    const LaunchOptions options = LaunchOptions::parse(QCoreApplication::arguments());
+    const QString& linkText = options.link;
     QString folderError;
     const std::optional<QString> channelFolder = ChannelFolder::locate(&folderError);
     if (!channelFolder) {
@@ -62,19 +60,23 @@ int main(int argc, char** argv)
 
     const std::optional<QUrl> launching = InstanceChannel::parseLink(linkText);
     if (!launching && linkText.toUtf8().size() > InstanceChannel::maxLinkBytes)
-        qWarning().noquote() << QStringLiteral("quib: the link is %1 bytes long, and QUIB opens "
-                                               "links of at most %2; starting without it.")
-                                    .arg(linkText.toUtf8().size())
-                                    .arg(InstanceChannel::maxLinkBytes);
+        qCWarning(lcHost).noquote()
+            << QStringLiteral("quib: the link is %1 bytes long, and QUIB opens "
+                              "links of at most %2; starting without it.")
+                   .arg(linkText.toUtf8().size())
+                   .arg(InstanceChannel::maxLinkBytes);
     HostServices services(launching);
-    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
-    MainWindow window(&services, tray, nullptr, true);
+    // Followed for the whole run: a tray may come up after QUIB (a panel late at
+    // login), go away, or be replaced by a restarted panel.
+    TrayWatch trays(QGuiApplication::platformName() == QLatin1String("xcb"));
+    MainWindow window(&services, trays.available(), nullptr, true);
     StartupTrace::watchWindow(&window);
     StartupTrace::watchShows(&window);
     StartupTrace::watchFrames(&window);
 
     AppDelegate delegate(&window,
                          [&services](const QUrl& link) { services.deepLinks.offer(link); });
+    if (window.isPanel()) delegate.setWindowSizes(MainWindow::panelSizes());
     QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate,
                      [&delegate](const QUrl& link) { delegate.openLinks({link}); });
     QObject::connect(&channel, &InstanceChannel::reopenRequested, &delegate, &AppDelegate::reopen);
@@ -82,22 +84,23 @@ int main(int argc, char** argv)
     QObject::connect(&services.files, &ImageFileSelector::openChanged, &delegate,
                      &AppDelegate::holdOpen);
     QObject::connect(window.engine(), &QQmlEngine::quit, &application, &QApplication::quit);
+    QObject::connect(&window, &MainWindow::dismissRequested, &delegate, &AppDelegate::dismiss);
+    QObject::connect(&delegate, &AppDelegate::trayModeChanged, &window,
+                     [&window, &application](bool inTray) {
+                         window.setPanel(inTray);
+                         // An ordinary window quits when closed; a panel only hides.
+                         application.setQuitOnLastWindowClosed(!inTray);
+                         // Common on desktops without a tray (GNOME without its
+                         // extension): not a fault.
+                         if (!inTray)
+                             qCInfo(lcHost, "no system tray; QUIB runs as an ordinary window");
+                     });
 
-    if (tray && delegate.installStatusItem()) {
-        QObject::connect(&window, &MainWindow::dismissRequested, &delegate,
-                         &AppDelegate::hideWindow);
-        window.start();
-        // Dropped down at launch, so that starting QUIB visibly does something;
-        // a click on the icon or anywhere else puts it away. The tray places the
-        // icon a moment after it is shown; until then its position is not known.
-        QTimer::singleShot(launchShowDelayMs, &delegate, &AppDelegate::showWindow);
-    } else {
-        // Common on desktops without a tray (GNOME without its extension): not a fault.
-        qCInfo(lcHost, "no system tray; QUIB runs as an ordinary window");
-        delegate.setHidesOnDeactivation(false);
-        application.setQuitOnLastWindowClosed(true);
-        window.start();
-        window.show();
-    }
+    // Entries written before the quiet start existed get it now.
+    if (AutostartEntry autostart; !autostart.upgrade() && !autostart.lastError().isEmpty())
+        qCWarning(lcHost).noquote() << "start at login:" << autostart.lastError();
+
+    window.start();
+    delegate.launch(&trays, options.background);
     return application.exec();
 }

@@ -12,25 +12,26 @@
 
 namespace {
 const QString frameKey = QStringLiteral("QUIBMainWindow/frame");
+constexpr Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint;
 // Moving or resizing fires many changes; the frame is written once it settles.
 constexpr int saveDelayMs = 400;
 } // namespace
 
 MainWindow::MainWindow(HostServices* services, bool panel, SettingsPreferences* settings,
                        bool startBeforeView)
-    : _panel(panel), _settings(settings)
+    : _panel(panel), _wantsPanel(panel), _settings(settings)
 {
     if (!_settings && services) _settings = &services->preferences;
     if (!_settings) {
         _ownSettings = std::make_unique<SettingsPreferences>();
         _settings = _ownSettings.get();
     }
-    if (_panel) setFlags(Qt::Tool | Qt::FramelessWindowHint);
+    if (_panel) setFlags(panelFlags);
     setTitle(QStringLiteral("QUIB"));
     setColor(Qt::black);
     setResizeMode(QQuickView::SizeRootObjectToView);
     setMinimumSize(QSize(minimumWidth, minimumHeight));
-    resize(420, 760);
+    resize(preferredWidth, preferredHeight);
     _restoreFrame();
     // A drop-down panel has one size. With its smallest and largest size the same,
     // a tiling compositor (sway, i3) floats it at that size instead of tiling it like
@@ -56,6 +57,10 @@ MainWindow::MainWindow(HostServices* services, bool panel, SettingsPreferences* 
     setSource(QuibApp::rootUrl());
     StartupTrace::mark(QStringLiteral("root-view"));
 
+    connect(this, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) _applyKind();
+    });
+
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(saveDelayMs);
     connect(&_saveTimer, &QTimer::timeout, this, &MainWindow::_saveFrame);
@@ -69,6 +74,36 @@ MainWindow::~MainWindow()
     if (_saveTimer.isActive()) _saveFrame();
     // The view's QML refers to the root; it goes before the root does.
     setSource(QUrl());
+}
+
+void MainWindow::setPanel(bool panel)
+{
+    _wantsPanel = panel;
+    // A window that is up keeps its kind until it is next put away: the window
+    // system takes a new kind only for a window it maps afresh, and unmapping it
+    // for that under the user's eyes (on Wayland: a new surface while the old
+    // one may still be drawn to) is worse than waiting.
+    if (!isVisible()) _applyKind();
+}
+
+void MainWindow::_applyKind()
+{
+    if (_wantsPanel == _panel) return;
+    _panel = _wantsPanel;
+    setFlags(_panel ? panelFlags : Qt::WindowFlags(Qt::Window));
+    if (_panel) {
+        // Not the size a tiling compositor gave the ordinary window; the delegate
+        // fits the panel to the screen each time it shows it.
+        const QSize panelSize(preferredWidth, preferredHeight);
+        setMinimumSize(panelSize);
+        setMaximumSize(panelSize);
+        resize(panelSize);
+    } else {
+        // What QWindow takes as "no largest size".
+        constexpr int unbounded = (1 << 24) - 1;
+        setMaximumSize(QSize(unbounded, unbounded));
+        setMinimumSize(QSize(minimumWidth, minimumHeight));
+    }
 }
 
 void MainWindow::start()

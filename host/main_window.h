@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window_placement.h"
+
 #include <QList>
 #include <QQuickView>
 #include <QRect>
@@ -19,6 +21,14 @@ class MainWindow : public QQuickView {
 public:
     static constexpr int minimumWidth = 360;
     static constexpr int minimumHeight = 680;
+    // Its size where the screen has room; on a smaller one the drop-down panel is
+    // made shorter, down to its minimum (the tray's delegate fits it each time).
+    static constexpr int preferredWidth = 420;
+    static constexpr int preferredHeight = 760;
+    static WindowSizes panelSizes()
+    {
+        return {QSize(preferredWidth, preferredHeight), QSize(minimumWidth, minimumHeight)};
+    }
 
     // Registers `services` with the app library, then creates the app root and
     // loads its view. `panel`: a frameless window without a taskbar entry (tray
@@ -37,6 +47,10 @@ public:
 
     QuibApp* app() const { return _app.get(); }
     bool isPanel() const { return _panel; }
+    // Turns the window into the drop-down panel or back into an ordinary window,
+    // as a tray appears or goes away; a window that is up changes once it is
+    // next hidden.
+    void setPanel(bool panel);
 
     // A saved frame worth restoring: valid and touching one of the screens.
     static bool frameIsOnAScreen(const QRect& frame, const QList<QRect>& screens);
@@ -49,10 +63,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void _applyKind();
     void _restoreFrame();
     void _saveFrame();
 
     bool _panel;
+    bool _wantsPanel;
     std::unique_ptr<SettingsPreferences> _ownSettings;
     SettingsPreferences* _settings;
     std::unique_ptr<QuibApp> _app;

@@ -5,6 +5,7 @@
 #include "x11_selection_read.h"
 
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -15,12 +16,13 @@
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoroFuture>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 
-SettingsPreferences::SettingsPreferences(QObject* parent) : SettingsPreferences(QString(), parent) {}
+SettingsPreferences::SettingsPreferences(QObject* parent) : SettingsPreferences(QString(), parent)
+{
+}
 
 SettingsPreferences::SettingsPreferences(const QString& fileName, QObject* parent)
     : Preferences(parent), _fileName(fileName)
@@ -43,11 +45,21 @@ SettingsPreferences::~SettingsPreferences()
 QSettings& SettingsPreferences::_onWorker()
 {
     if (!_settings) {
-        _settings = _fileName.isEmpty()
-                        ? std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib"))
-                        : std::make_unique<QSettings>(_fileName, QSettings::IniFormat);
+        _settings =
+            _fileName.isEmpty()
+                ? std::make_unique<QSettings>(QStringLiteral("quib"), QStringLiteral("quib"))
+                : std::make_unique<QSettings>(_fileName, QSettings::IniFormat);
     }
     return *_settings;
+}
+
+QString SettingsPreferences::location() const
+{
+    if (!_fileName.isEmpty()) return _fileName;
+    // Where QSettings keeps the user's file for this organisation and application,
+    // known without opening it (that is the worker's business).
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/quib/quib.conf");
 }
 
 QVariant SettingsPreferences::valueNow(const QString& key)
@@ -171,8 +183,8 @@ QCoro::Task<ClipboardRead> SystemClipboard::read(QString mimeType, qint64 limit)
     case SelectionRead::Outcome::refused:
         break;
     case SelectionRead::Outcome::failed:
-        qCWarning(lcHost).noquote() << "reading the clipboard's" << mimeType
-                                    << "failed:" << selection.error;
+        qCWarning(lcHost).noquote()
+            << "reading the clipboard's" << mimeType << "failed:" << selection.error;
         break;
     }
     co_return read;

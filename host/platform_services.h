@@ -27,6 +27,7 @@ public:
     ~SettingsPreferences() override;
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
+    QString location() const override;
 
     // For the host's keys, needed at once rather than awaited: the value under `key`
     // after every write asked for before (the caller waits for the worker), and a

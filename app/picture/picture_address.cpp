@@ -12,13 +12,7 @@ bool isReadable(const QUrl& url)
 
 bool redirectAllowed(const QUrl& picture, const QUrl& target)
 {
-    if (!WebAddress::isWeb(picture) || !WebAddress::isWeb(target)) return false;
-    if (target.host().compare(picture.host(), Qt::CaseInsensitive) != 0) return false;
-    const bool secure = picture.scheme() == QLatin1String("https");
-    if (target.scheme() == picture.scheme())
-        return target.port(secure ? 443 : 80) == picture.port(secure ? 443 : 80);
-    // http → https on the host's standard ports; never the other way.
-    return !secure && picture.port(80) == 80 && target.port(443) == 443;
+    return WebAddress::isWeb(picture) && WebAddress::isWeb(target);
 }
 
 QNetworkRequest request(const QUrl& url, QNetworkRequest::CacheLoadControl cache)

@@ -67,8 +67,14 @@ QCoro::Task<QByteArray> attempt(QNetworkAccessManager* manager, QUrl url,
         throw TooLarge(limits.maxBytes);
     }
     if (reply->property(refusedRedirect).toBool()) throw RedirectRefused(url);
-    if (reply->error() == QNetworkReply::NoError) co_return bytes;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() == QNetworkReply::NoError) {
+        // Qt can end a chain of redirects that runs in circles between hosts on the
+        // last redirect, without an error: its empty body is no picture.
+        const int code = status.toInt();
+        if (code >= 300 && code < 400 && code != 304) throw RedirectRefused(url);
+        co_return bytes;
+    }
     if (status.isValid())
         throw ApiException(status.toInt(), QStringLiteral("picture ") + url.toString());
     throw NetworkFailure(reply->errorString());

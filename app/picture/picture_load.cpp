@@ -46,12 +46,18 @@ void keep(Recent entry)
 
 } // namespace
 
+void forgetRecent()
+{
+    recent().clear();
+}
+
 void shown(const QUrl& url, const QImage& frame)
 {
     for (Recent& entry : recent()) {
         if (entry.url != url) continue;
-        entry.frame = frame;
-        keep(std::move(entry));
+        Recent updated = entry;
+        updated.frame = frame;
+        keep(std::move(updated));
         return;
     }
 }

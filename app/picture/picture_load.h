@@ -27,4 +27,8 @@ QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits
 // Notes the frame an item shows of `url`, for the next open() of it.
 void shown(const QUrl& url, const QImage& frame);
 
+// Lets go of the pictures kept for a moment (as a new run of the program starts
+// without them).
+void forgetRecent();
+
 } // namespace PictureLoad

@@ -52,6 +52,9 @@ public:
     using QObject::QObject;
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<void> write(QString key, QString value) = 0;
+    // Where the values are kept, for a user reading the log (a file's path); empty
+    // when there is nothing a user could open.
+    virtual QString location() const { return {}; }
 };
 
 // The one network access manager for pictures, with its disk cache.

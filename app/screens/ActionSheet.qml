@@ -91,6 +91,8 @@ T.Dialog {
     padding: 0
     modal: true
     focus: true
+    // Closed as a press outside starts: the press that opened it (a long press) ends
+    // outside it, and must not close it again.
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     T.Overlay.modal: Rectangle { color: "#99000000" }

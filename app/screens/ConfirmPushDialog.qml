@@ -12,7 +12,9 @@ Dialog {
 
     modal: true
     dim: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Closed when a press outside ends, not as it starts: the dim holds the press
+    // to its end, so that nothing beneath picks up what follows of it.
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 320, 360)
     padding: 24

@@ -6,6 +6,7 @@
 #include "util/async.h"
 #include "util/logging.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -39,8 +40,8 @@ QCoro::Task<void> StashStore::load()
     _unreadable.reset();
     if (text->size() > maxStoredChars) {
         qCWarning(lcState).noquote() << "the stored stash is too long to read (" << text->size()
-                                     << "characters); it shows empty and is kept aside as"
-                                     << unreadableKey << "at the next change";
+                                     << "characters); it shows empty and is kept aside"
+                                     << "at the next change";
         _unreadable = *text;
     } else {
         try {
@@ -49,8 +50,8 @@ QCoro::Task<void> StashStore::load()
             // One unreadable entry empties the stash in memory; the stored text stays
             // as it is until the next change writes over it, and is kept aside before.
             qCWarning(lcState).noquote()
-                << "the stored stash cannot be read; it shows empty and is kept aside as"
-                << unreadableKey << "at the next change:" << failureText(std::current_exception());
+                << "the stored stash cannot be read; it shows empty and is kept aside at the"
+                << "next change:" << failureText(std::current_exception());
             entries.clear();
             _unreadable = *text;
         }
@@ -58,6 +59,9 @@ QCoro::Task<void> StashStore::load()
     if (entries.size() > capacity) {
         // More than QUIB ever keeps: the newest are shown, and the whole text is
         // kept aside before the first change trims it.
+        qCWarning(lcState).noquote()
+            << "the stored stash has" << entries.size() << "entries; the newest" << capacity
+            << "show, and all are kept aside at the next change";
         entries.resize(capacity);
         _unreadable = *text;
     }
@@ -164,11 +168,37 @@ QCoro::Task<void> StashStore::_save()
         // before the first write replaces it. Until that has worked, nothing is
         // written over it.
         const QString unreadable = *_unreadable;
-        co_await preferences->write(QString::fromLatin1(unreadableKey), unreadable);
+        co_await _keepAside(preferences, unreadable);
         if (!self || !preferences) co_return;
         if (_unreadable == unreadable) _unreadable.reset();
     }
     // Encoded when it is written, so that of overlapping changes the latest list wins.
     const QString text = encode();
     co_await preferences->write(QString::fromLatin1(key), text);
+}
+
+QCoro::Task<void> StashStore::_keepAside(Preferences* preferences, QString text)
+{
+    QPointer<Preferences> store(preferences);
+    // A key of its own for every occasion, so that no kept text is ever written
+    // over: a later one in the same second takes the next free number.
+    const QString stem =
+        QString::fromLatin1(keptKeyPrefix) +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmssZ"));
+    QString keptKey = stem;
+    for (int n = 2;; ++n) {
+        const std::optional<QString> there = co_await store->read(keptKey);
+        if (!store) throw Failure(QStringLiteral("preferences store gone"));
+        if (!there) break;
+        keptKey = stem + QLatin1Char('.') + QString::number(n);
+    }
+    co_await store->write(keptKey, text);
+    if (!store) co_return;
+    const QString where = store->location();
+    qCWarning(lcState).noquote() << QStringLiteral("the stored stash that did not load whole "
+                                                   "(%1 characters) is kept")
+                                        .arg(text.size())
+                                 << (where.isEmpty() ? QStringLiteral("aside")
+                                                     : QStringLiteral("in ") + where)
+                                 << "under" << keptKey;
 }

@@ -3,7 +3,8 @@ import Quib
 
 // The keyboard focus mark: an accent outline drawn just inside `target`'s edge.
 // Pressables take the focus only from the keyboard (a click runs them without
-// focusing them), so the ring shows for keyboard focus and never after a click.
+// focusing them); focus the program gives after a click (a sheet's first row, the
+// item screen's picture) is marked only once a key is pressed (FocusVisibility).
 Rectangle {
     property Item target: parent
     property real inset: 4
@@ -13,5 +14,5 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: Theme.accent
-    visible: !!target && target.activeFocus
+    visible: !!target && target.activeFocus && FocusVisibility.byKeyboard
 }

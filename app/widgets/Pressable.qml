@@ -17,7 +17,8 @@ import Quib
 //   - Pointing at a tappable one turns the cursor into a hand; `hovered` is there for
 //     the look. There is no pressed look.
 //   - The focus ring shows for keyboard focus only: a click runs the control without
-//     focusing it.
+//     focusing it, and focus given after a click shows no ring until a key is
+//     pressed (FocusVisibility).
 // Written on QtQuick alone: the Templates' button would add its import to start-up,
 // where the tab bar and the deck's buttons are on the first screen.
 Item {
@@ -71,6 +72,19 @@ Item {
     TapHandler {
         enabled: control.tappable
         gesturePolicy: control.tapPolicy
+        // A press that is the control's alone stays so when it moves: a handler beneath
+        // that may take a press over from anything (a picture's drag-out under a sheet's
+        // row) is refused it, so the row's tap is not cancelled and nothing beneath
+        // drags. A Flickable holding the control (an item, not a handler) may still
+        // take the press to scroll.
+        grabPermissions: control.tapPolicy === TapHandler.ReleaseWithinBounds
+                         ? PointerHandler.CanTakeOverFromItems
+                           | PointerHandler.CanTakeOverFromHandlersOfDifferentType
+                           | PointerHandler.ApprovesTakeOverByItems
+                           | PointerHandler.ApprovesCancellation
+                         : PointerHandler.CanTakeOverFromItems
+                           | PointerHandler.CanTakeOverFromHandlersOfDifferentType
+                           | PointerHandler.ApprovesTakeOverByAnything
         onTapped: control.activated()
         onLongPressed: if (control.hasMenu) control.menuRequested()
     }

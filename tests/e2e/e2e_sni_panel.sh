@@ -85,7 +85,8 @@ sni click "$menu_path" "Start at Login"
 entry="$XDG_CONFIG_HOME/autostart/$QUIB_APP_ID.desktop"
 for _ in $(seq 1 40); do [ -f "$entry" ] && break; sleep 0.05; done
 [ -f "$entry" ] || e2e_fail "Start at Login wrote no $entry"
-grep -qx "Exec=$E2E_BUILD/bin/quib" "$entry" || e2e_fail "the autostart entry does not start this program: $(cat "$entry")"
+grep -qx "Exec=$E2E_BUILD/bin/quib --background" "$entry" ||
+  e2e_fail "the autostart entry does not start this program quietly: $(cat "$entry")"
 json_is "$(sni menu "$menu_path")" '[e["toggle-state"] for e in v if e["label"] == "Start at Login"]' '[1]' \
   "Start at Login once chosen"
 sni click "$menu_path" "Start at Login"
@@ -102,4 +103,20 @@ for _ in $(seq 1 100); do quib_running || break; sleep 0.05; done
 quib_running && e2e_fail "Quit QUIB did not end the program"
 wait "$QUIB_PID" && status=0 || status=$?
 [ "$status" -eq 0 ] || e2e_fail "quib ended with status $status after Quit QUIB"
-echo "PASS: a StatusNotifierItem panel sees QUIB, its menu, and a window dropped by the pointer"
+
+# --- started at login: up in the tray, the window stays away ---------------------
+# An entry an earlier version wrote (the program bare) gets the quiet start too.
+printf '[Desktop Entry]\nType=Application\nName=QUIB\nExec=%s\n' "$E2E_BUILD/bin/quib" >"$entry"
+: >"$SNI_ITEMS"
+start_quib --background
+wait_for_sni_item
+# Where the window drops down, it does so as the item registers.
+sleep 1
+panel_visible && { screenshot sni-quiet; e2e_fail "started with --background, the window dropped down"; }
+grep -qx "Exec=$E2E_BUILD/bin/quib --background" "$entry" ||
+  e2e_fail "the earlier autostart entry was not given the quiet start: $(cat "$entry")"
+activate_at 1000 12
+wait_for_panel_window >/dev/null || e2e_fail "started quietly, Activate did not show the window"
+e2e_note "started with --background: no window until the icon is clicked; the old entry rewritten"
+stop_quib
+echo "PASS: a StatusNotifierItem panel sees QUIB, its menu, and a window dropped by the pointer; a quiet start"

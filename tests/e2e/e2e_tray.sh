@@ -2,7 +2,9 @@
 # The tray host: the window drops down under the status icon, a plain click on
 # the icon hides it and the next one brings it back under the icon; a right click
 # opens the menu "Open QUIB" / "Quit QUIB" without touching the window, and a
-# plain click afterwards toggles the window again.
+# plain click afterwards toggles the window again. The tray ended, the window is
+# up and reachable; the tray started again (a panel restart), the icon is back in
+# it and a click toggles the window under it.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -107,5 +109,34 @@ click_icon 1
 wait_visible "$PANEL" || e2e_fail "after the menu, a click did not show the window"
 quib_running || e2e_fail "quib exited"
 
+# --- the tray restarts -----------------------------------------------------------
+kill "$TRAY_PID"
+for _ in $(seq 1 100); do kill -0 "$TRAY_PID" 2>/dev/null || break; sleep 0.05; done
+wait_visible "$PANEL" || { screenshot tray-gone; e2e_fail "the tray went away and left the window hidden"; }
+quib_running || e2e_fail "quib exited when the tray went away"
+screenshot tray-gone
+e2e_note "the tray went away: the window is up"
+OLD_ICON="$ICON"
+start_tray
+ICON=""
+for _ in $(seq 1 200); do
+  find_windows
+  [ -n "$ICON" ] && visible "$ICON" && break
+  sleep 0.05
+done
+[ -n "$ICON" ] || e2e_fail "the tray restarted without the icon"
+e2e_note "the icon is back (window $ICON, was $OLD_ICON)"
+# The window is still up: a click hides it (two when the first only raises it).
+click_icon 1
+wait_hidden "$PANEL" || { click_icon 1; wait_hidden "$PANEL"; } ||
+  e2e_fail "after the restart a click on the icon did not hide the window"
+click_icon 1
+wait_visible "$PANEL" || e2e_fail "after the restart a click on the icon did not show the window"
+sleep 0.3
+screenshot tray-restarted
+check_under_icon
+click_icon 1
+wait_hidden "$PANEL" || e2e_fail "after the restart a second click did not hide the window"
+
 stop_quib
-echo "PASS: the tray icon toggles the window under it and opens its menu"
+echo "PASS: the tray icon toggles the window under it, opens its menu, and survives a tray restart"

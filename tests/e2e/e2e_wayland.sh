@@ -11,7 +11,6 @@
 source "$(dirname "$0")/wl_lib.sh"
 wl_init "$@"
 [ -x "$E2E_BUILD/bin/quib-drop-target" ] || e2e_fail "no quib-drop-target in $E2E_BUILD/bin"
-command -v waybar >/dev/null || e2e_fail "waybar is missing (tools/install-deps --test)"
 start_sway
 start_input
 start_service
@@ -42,24 +41,7 @@ stop_quib
 e2e_note "window mode: the window showed focused (${VIEW_W}x${VIEW_H}), no warnings"
 
 # --- Tray mode ------------------------------------------------------------------------
-cat >"$E2E_TMP/waybar.json" <<'EOF'
-{ "layer": "top", "position": "top", "height": 30, "modules-left": ["tray"],
-  "tray": { "icon-size": 20, "spacing": 4 } }
-EOF
-cat >"$E2E_TMP/waybar.css" <<'EOF'
-* { border: none; border-radius: 0; font-size: 12px; min-height: 0; }
-window#waybar { background: #404040; }
-#tray { padding: 0 6px; }
-EOF
-waybar -c "$E2E_TMP/waybar.json" -s "$E2E_TMP/waybar.css" >"$E2E_TMP/waybar.log" 2>&1 &
-E2E_PIDS+=($!)
-WAYBAR_PID=$!
-for _ in $(seq 1 200); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.ListNames 2>/dev/null | grep -q org.kde.StatusNotifierWatcher && break
-  kill -0 "$WAYBAR_PID" 2>/dev/null || e2e_fail "waybar exited: $(tail -n 5 "$E2E_TMP/waybar.log")"
-  sleep 0.1
-done
+start_waybar
 # The drop target, a Wayland window of our own; tiled, it fills the screen behind the panel.
 DROP_OUT="$E2E_TMP/dropped"
 "$E2E_BUILD/bin/quib-drop-target" "$DROP_OUT" >"$E2E_TMP/drop-target.log" 2>&1 &
@@ -72,24 +54,8 @@ start_quib
 # The icon: the first thing in the bar that is not its background (the pointer kept
 # away from the bar, which the screenshot shows).
 input move 1200 600
-icon_x=""
-for _ in $(seq 1 100); do
-  grim -g "0,0 200x30" -t ppm "$E2E_TMP/bar.ppm" 2>/dev/null || true
-  icon_x="$(python3 - "$E2E_TMP/bar.ppm" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-parts = data.split(maxsplit=4)
-width, height, pixels = int(parts[1]), int(parts[2]), parts[4]
-row = 15 * width * 3
-background = pixels[row:row + 3]
-xs = [x for x in range(width) if pixels[row + 3 * x:row + 3 * x + 3] != background]
-print((xs[0] + xs[-1]) // 2 if xs else "")
-PY
-)" || true
-  [ -n "$icon_x" ] && break
-  quib_running || e2e_fail "quib exited"
-  sleep 0.2
-done
+icon_x="$(bar_icon_x 20)"
+quib_running || e2e_fail "quib exited"
 [ -n "$icon_x" ] || { wl_screenshot no-icon; e2e_fail "no icon in waybar's tray"; }
 # It drops its window down at launch, floating at its own size.
 wait_view "$QUIB_PID" focused 40 || { wl_screenshot launch; e2e_fail "tray mode: no window at launch"; }

@@ -55,7 +55,8 @@ e2e_cleanup() {
 }
 
 # e2e_init BUILD_DIR: checks the tools, re-runs the calling script under its own
-# session bus and X server (xvfb-run -a picks a free display), and gives the test
+# session bus and X server (xvfb-run -a picks a free display; E2E_SCREEN, e.g.
+# 1366x768, sets its size, 1280x800 by default), and gives the test
 # a private HOME and XDG folders so nothing touches the user's stash, cache or
 # settings.
 # E2E_KEEP=1 keeps the temporary folder for a look afterwards.
@@ -73,7 +74,7 @@ e2e_init() {
     # an auto-launch, which can hang under the sanitizer build; and with the
     # user's own bus the test would talk to the desktop it runs on.
     exec dbus-run-session -- \
-      xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "${BASH_SOURCE[1]}" "$@"
+      xvfb-run -a -s "-screen 0 ${E2E_SCREEN:-1280x800}x24 -nolisten tcp" bash "${BASH_SOURCE[1]}" "$@"
   fi
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.GetId >/dev/null 2>&1 ||
@@ -113,10 +114,11 @@ start_service() {
   export SERVICE_PORT SERVICE_URL SERVICE_DATA REQUEST_LOG
 }
 
-# start_tray: an XEmbed tray host, so the program can show its status icon.
+# start_tray [EDGE]: an XEmbed tray host, so the program can show its status icon:
+# a 24 px panel at the right end of the screen's top edge (or EDGE, e.g. bottom).
 start_tray() {
   command -v trayer >/dev/null || return 0
-  trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \
+  trayer --edge "${1:-top}" --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \
     >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_PIDS+=($!)
   TRAY_PID=$!

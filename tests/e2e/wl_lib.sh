@@ -145,6 +145,62 @@ wait_view() {
   return 0
 }
 
+# start_waybar: waybar as the StatusNotifierItem host, a 30 px bar at the top with
+# its tray at the left; waits until it owns the watcher's name. Sets WAYBAR_PID.
+start_waybar() {
+  command -v waybar >/dev/null || e2e_fail "waybar is missing (tools/install-deps --test)"
+  cat >"$E2E_TMP/waybar.json" <<'EOF2'
+{ "layer": "top", "position": "top", "height": 30, "modules-left": ["tray"],
+  "tray": { "icon-size": 20, "spacing": 4 } }
+EOF2
+  cat >"$E2E_TMP/waybar.css" <<'EOF2'
+* { border: none; border-radius: 0; font-size: 12px; min-height: 0; }
+window#waybar { background: #404040; }
+#tray { padding: 0 6px; }
+EOF2
+  waybar -c "$E2E_TMP/waybar.json" -s "$E2E_TMP/waybar.css" >>"$E2E_TMP/waybar.log" 2>&1 &
+  E2E_PIDS+=($!)
+  WAYBAR_PID=$!
+  for _ in $(seq 1 200); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.ListNames 2>/dev/null | grep -q org.kde.StatusNotifierWatcher && return 0
+    kill -0 "$WAYBAR_PID" 2>/dev/null || e2e_fail "waybar exited: $(tail -n 5 "$E2E_TMP/waybar.log")"
+    sleep 0.1
+  done
+  e2e_fail "waybar did not take the watcher's name"
+}
+
+# stop_waybar: ends the bar as a crash or restart would, and waits until it is gone.
+stop_waybar() {
+  kill "$WAYBAR_PID" 2>/dev/null || true
+  for _ in $(seq 1 100); do kill -0 "$WAYBAR_PID" 2>/dev/null || return 0; sleep 0.05; done
+  kill -9 "$WAYBAR_PID" 2>/dev/null || true
+}
+
+# bar_icon_x [SECONDS=20]: the x of the icon in waybar's tray: the middle of what in
+# the bar's row 15 is not its background (keep the pointer away from the bar).
+# Empty when there is none in time.
+bar_icon_x() {
+  local seconds="${1:-20}" x="" start=$SECONDS
+  while ((SECONDS - start < seconds)); do
+    grim -g "0,0 200x30" -t ppm "$E2E_TMP/bar.ppm" 2>/dev/null || true
+    x="$(python3 - "$E2E_TMP/bar.ppm" <<'PY' 2>/dev/null
+import sys
+data = open(sys.argv[1], "rb").read()
+parts = data.split(maxsplit=4)
+width, height, pixels = int(parts[1]), int(parts[2]), parts[4]
+row = 15 * width * 3
+background = pixels[row:row + 3]
+xs = [x for x in range(width) if pixels[row + 3 * x:row + 3 * x + 3] != background]
+print((xs[0] + xs[-1]) // 2 if xs else "")
+PY
+)" || true
+    [ -n "$x" ] && break
+    sleep 0.2
+  done
+  echo "$x"
+}
+
 # wl_screenshot NAME: the output to $E2E_TMP/NAME.png.
 wl_screenshot() { grim "$E2E_TMP/$1.png" 2>/dev/null || true; }
 

@@ -163,9 +163,55 @@ TestCase {
         compare(control.menus, 1)
         compare(control.runs, 1)
         control.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Right)
         verify(ring.visible)
         compare(control.Accessible.role, Accessible.Button)
         compare(control.Accessible.description, "")
+    }
+
+    // The ring marks focus that came by keyboard. Focus the program gives after a
+    // pointer press (a sheet opening on its first row after a right click or a long
+    // press, the item screen on its picture after a click) stays unmarked until a
+    // key is pressed; a key that moves the focus shows it at once, and the next
+    // pointer press hides it again. A modifier alone is no keyboard use.
+    function test_focusRingFollowsTheKeyboard_data() {
+        return [
+            { tag: "left click", button: Qt.LeftButton, touch: false },
+            { tag: "right click", button: Qt.RightButton, touch: false },
+            { tag: "touch", button: Qt.LeftButton, touch: true },
+        ]
+    }
+    function test_focusRingFollowsTheKeyboard(data) {
+        const first = createTemporaryObject(pressableComponent, testCase, { hasMenu: true })
+        const second = createTemporaryObject(pressableComponent, testCase, { y: 60, hasMenu: true })
+        const firstRing = findChild(first, "focusRing")
+        const secondRing = findChild(second, "focusRing")
+        // Whatever came before: a key.
+        keyClick(Qt.Key_Escape)
+        if (data.touch) {
+            const touch = touchEvent(first)
+            touch.press(0, first, 10, 10).commit()
+            touch.release(0, first, 10, 10).commit()
+        } else {
+            mouseClick(first, 10, 10, data.button)
+        }
+        // As a sheet or the item screen takes the focus after the press.
+        first.forceActiveFocus(Qt.PopupFocusReason)
+        verify(first.activeFocus)
+        verify(!firstRing.visible)
+        keyPress(Qt.Key_Control)
+        keyRelease(Qt.Key_Control)
+        verify(!firstRing.visible)
+        // Tab moves it on, marked.
+        keyClick(Qt.Key_Tab)
+        verify(second.activeFocus)
+        verify(secondRing.visible)
+        // A press of the pointer elsewhere: the focus stays, unmarked.
+        mouseClick(testCase, 500, 300)
+        verify(second.activeFocus)
+        verify(!secondRing.visible)
+        keyClick(Qt.Key_Right)
+        verify(secondRing.visible)
     }
 
     // Unavailable: skipped by Tab, deaf to clicks, and a screen reader is told so.

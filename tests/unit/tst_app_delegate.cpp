@@ -34,9 +34,18 @@ private:
     std::unique_ptr<QWindow> _window;
     QRect _screen;
 
+    QRect wholeScreen() const { return QGuiApplication::primaryScreen()->geometry(); }
+    WindowSizes windowSize() const
+    {
+        return {_window->frameGeometry().size(), _window->frameGeometry().size()};
+    }
     QPoint underIcon(const QRect& icon) const
     {
-        return *positionUnderStatusItem(icon, _screen, _window->frameGeometry().size());
+        return placeUnderStatusItem(icon, _screen, wholeScreen(), windowSize())->topLeft();
+    }
+    QPoint atPointer(const QPoint& pointer) const
+    {
+        return placeAtPointer(pointer, _screen, wholeScreen(), windowSize())->topLeft();
     }
 
 private slots:
@@ -142,11 +151,9 @@ private slots:
     void withoutIconGeometryTheClickingPointerStandsIn()
     {
         // A StatusNotifierItem panel says nothing about where the icon is.
-        QScreen* screen = QGuiApplication::primaryScreen();
         ScriptedDelegate delegate(_window.get());
         delegate.pointer = _screen.topLeft() + QPoint(300, 10);
-        const QPoint expected = *positionAtPointer(delegate.pointer, _screen, screen->geometry(),
-                                                   _window->frameGeometry().size());
+        const QPoint expected = atPointer(delegate.pointer);
         QVERIFY(expected != _window->framePosition());
         delegate.statusItemActivated(QSystemTrayIcon::Trigger);
         QVERIFY(_window->isVisible());
@@ -157,9 +164,7 @@ private slots:
         delegate.pointer = _screen.topLeft() + QPoint(200, 30);
         delegate.statusMenu()->actions().first()->trigger();
         QVERIFY(_window->isVisible());
-        QCOMPARE(_window->framePosition(),
-                 *positionAtPointer(delegate.pointer, _screen, screen->geometry(),
-                                    _window->frameGeometry().size()));
+        QCOMPARE(_window->framePosition(), atPointer(delegate.pointer));
 
         // A link or a reopen has no click to go by: the window stays where it was.
         delegate.hideWindow();
@@ -180,6 +185,43 @@ private slots:
         // Still toggled by the next click, and hidden on losing activation.
         delegate.statusItemActivated(QSystemTrayIcon::Trigger);
         QVERIFY(!_window->isVisible());
+    }
+
+    // With its sizes set, the window is made as tall as the room beside the icon
+    // allows each time it drops down, and keeps that one size until the next time.
+    void theWindowIsFittedToTheRoomBesideTheIcon_data()
+    {
+        QTest::addColumn<int>("iconY");
+        QTest::newRow("icon at the top") << 0;
+        QTest::newRow("icon at the bottom") << -1;
+    }
+    void theWindowIsFittedToTheRoomBesideTheIcon()
+    {
+        QFETCH(int, iconY);
+        const QRect screen = wholeScreen();
+        _window->setFlags(Qt::Tool | Qt::FramelessWindowHint); // as the drop-down panel is
+        ScriptedDelegate delegate(_window.get());
+        // Sizes that fit the test's screen, whatever its height: taller than the
+        // room beside the icon, and a smallest that fits it.
+        const WindowSizes sizes{QSize(360, screen.height() + 100), QSize(300, 200)};
+        delegate.setWindowSizes(sizes);
+        delegate.icon =
+            QRect(_screen.x() + 300, iconY < 0 ? _screen.bottom() - 21 : _screen.y(), 22, 22);
+        const QRect expected = *placeUnderStatusItem(delegate.icon, _screen, screen, sizes);
+        QVERIFY(expected.height() < sizes.preferred.height());
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->frameGeometry(), expected);
+        QCOMPARE(_window->minimumSize(), expected.size());
+        QCOMPARE(_window->maximumSize(), expected.size());
+        QVERIFY(!expected.intersects(delegate.icon));
+
+        // On Wayland only the size is its own: it follows the output's.
+        delegate.hideWindow();
+        delegate.setCompositorPlacesWindows(true);
+        delegate.showWindow();
+        QCOMPARE(_window->size(), sizeForOutput(_window->screen()->availableGeometry(),
+                                                _window->screen()->geometry(), sizes));
     }
 
     void theMenuReadsOpenStartQuit()
@@ -305,6 +347,69 @@ private slots:
         delegate.applicationStateChanged(Qt::ApplicationInactive);
         delegate.openLinks({QUrl(QStringLiteral("https://quib.app/i/3"))});
         QCOMPARE(passed.size(), 1); // links still reach the app
+    }
+
+    // Without a tray the window is an ordinary one: shown at launch, or minimised
+    // when started quietly at login, so it can be reached either way; Escape
+    // leaves it up.
+    void withoutATrayTheLaunchShowsAnOrdinaryWindow_data()
+    {
+        QTest::addColumn<bool>("quietly");
+        QTest::newRow("started by the user") << false;
+        QTest::newRow("started at login") << true;
+    }
+    void withoutATrayTheLaunchShowsAnOrdinaryWindow()
+    {
+        QFETCH(bool, quietly);
+        ScriptedDelegate delegate(_window.get());
+        QList<bool> modes;
+        connect(&delegate, &AppDelegate::trayModeChanged, this,
+                [&modes](bool inTray) { modes.append(inTray); });
+        delegate.launch(nullptr, quietly);
+        QCOMPARE(modes, QList<bool>{false});
+        QVERIFY(!delegate.inTray());
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->windowState() == Qt::WindowMinimized, quietly);
+        delegate.dismiss();
+        QVERIFY(_window->isVisible());
+        delegate.applicationStateChanged(Qt::ApplicationActive);
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(_window->isVisible());
+    }
+
+    // Xwayland knows the pointer only while it is over one of its windows: an X11
+    // program in a Wayland session must not place its window by it.
+    void thePointerIsTrustedExceptUnderXwayland_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("waylandSession");
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("X11 session") << "xcb" << false << true;
+        QTest::newRow("Xwayland") << "xcb" << true << false;
+        QTest::newRow("Wayland") << "wayland" << true << true;
+        QTest::newRow("offscreen") << "offscreen" << true << true;
+    }
+    void thePointerIsTrustedExceptUnderXwayland()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, waylandSession);
+        QFETCH(bool, trusted);
+        QCOMPARE(AppDelegate::pointerIsTrustworthy(platform, waylandSession), trusted);
+    }
+
+    void anUntrustedPointerDoesNotPlaceTheWindow()
+    {
+        ScriptedDelegate delegate(_window.get());
+        delegate.setPointerTrusted(false);
+        delegate.pointer = QPoint(_screen.x() + 700, _screen.y() + 10); // stale
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(_window->isVisible());
+        QCOMPARE(_window->framePosition(), QPoint(5, 5));
+        // What the tray says still counts.
+        _window->hide();
+        delegate.icon = QRect(_screen.x() + 300, _screen.y(), 22, 22);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QCOMPARE(_window->framePosition(), underIcon(delegate.icon));
     }
 
     void noTrayMeansNoStatusItem()

@@ -47,7 +47,9 @@ private slots:
         const QString text = read(entry.filePath());
         QVERIFY2(text.startsWith(QLatin1String("[Desktop Entry]\n")), qPrintable(text));
         QVERIFY(text.contains(QLatin1String("\nType=Application\n")));
-        QVERIFY(text.contains(QLatin1String("\nExec=/usr/bin/quib\n")));
+        // Started at login, QUIB comes up in the tray without its window.
+        QVERIFY2(text.contains(QLatin1String("\nExec=/usr/bin/quib --background\n")),
+                 qPrintable(text));
         QVERIFY(text.contains(QLatin1String("\nIcon=" QUIB_APP_ID "\n")));
 
         // Read from the file, as after a restart.
@@ -121,7 +123,8 @@ private slots:
 
         QVERIFY2(entry.setEnabled(true), qPrintable(entry.lastError()));
         QVERIFY(!QFileInfo(entry.filePath()).isSymLink());
-        QVERIFY(read(entry.filePath()).contains(QLatin1String("\nExec=/usr/bin/quib\n")));
+        QVERIFY(
+            read(entry.filePath()).contains(QLatin1String("\nExec=/usr/bin/quib --background\n")));
         QCOMPARE(QFileInfo::exists(elsewhere), !victim.isEmpty());
         if (!victim.isEmpty()) QCOMPARE(read(elsewhere).toUtf8(), victim);
         QCOMPARE(QDir(autostart).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -148,6 +151,48 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, exec);
         QCOMPARE(AutostartEntry::execValue(program), exec);
+    }
+
+    // An entry an earlier version wrote starts the program bare, which drops the
+    // window down at every login; it gets the quiet start. Entries it did not
+    // write exactly so are the user's and stay untouched, and so does the
+    // entry's state (switched off inside stays off).
+    void anEarlierEntryGetsTheQuietStart_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // empty: unchanged
+        const QByteArray head = "[Desktop Entry]\nType=Application\nName=QUIB\n";
+        QTest::newRow("written by an earlier version")
+            << head + "Exec=/opt/q q/quib\nIcon=x\nX-GNOME-Autostart-enabled=true\n"
+            << head +
+                   "Exec=\"/opt/q q/quib\" --background\nIcon=x\nX-GNOME-Autostart-enabled=true\n";
+        QTest::newRow("switched off stays off")
+            << head + "Exec=/opt/q q/quib\nHidden=true\n"
+            << head + "Exec=\"/opt/q q/quib\" --background\nHidden=true\n";
+        QTest::newRow("already quiet") << head + "Exec=\"/opt/q q/quib\" --background\n"
+                                       << QByteArray();
+        QTest::newRow("another program") << head + "Exec=/usr/bin/other\n" << QByteArray();
+        QTest::newRow("options of the user's own") << head + "Exec=\"/opt/q q/quib\" quib://x/i/1\n"
+                                                   << QByteArray();
+        QTest::newRow("the line in another group")
+            << QByteArray("[Desktop Action a]\nExec=\"/opt/q q/quib\"\n") << QByteArray();
+    }
+    void anEarlierEntryGetsTheQuietStart()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        // Earlier entries quoted the path the same way: the same program.
+        before.replace("Exec=/opt/q q/quib\n", "Exec=\"/opt/q q/quib\"\n");
+        const QString autostart = folder(QStringLiteral("upgrade/") + QTest::currentDataTag());
+        QDir().mkpath(autostart);
+        AutostartEntry entry(autostart, QStringLiteral("/opt/q q/quib"));
+        write(entry.filePath(), before);
+        const bool enabled = entry.isEnabled();
+
+        QCOMPARE(entry.upgrade(), !after.isEmpty());
+        QCOMPARE(read(entry.filePath()).toUtf8(), after.isEmpty() ? before : after);
+        QCOMPARE(entry.isEnabled(), enabled);
+        QVERIFY(!entry.upgrade()); // once is enough
     }
 
     void anOddProgramPathStillValidates()

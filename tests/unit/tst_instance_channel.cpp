@@ -1,7 +1,8 @@
-#include "root/deep_links.h"
 #include "instance_channel.h"
 #include "instance_channel_folder.h"
+#include "launch_options.h"
 #include "local_deep_link_source.h"
+#include "root/deep_links.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,6 +237,34 @@ private:
     }
 
 private slots:
+    // The command line: the autostart entry's --background before an optional
+    // link; the link is the first other argument, whatever it looks like.
+    void launchArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("none") << QStringList() << false << QString();
+        QTest::newRow("a link") << QStringList{"quib://h/i/1"} << false << "quib://h/i/1";
+        QTest::newRow("at login") << QStringList{"--background"} << true << QString();
+        QTest::newRow("at login with a link")
+            << QStringList{"--background", "quib://h/i/1"} << true << "quib://h/i/1";
+        QTest::newRow("after the link it is no option")
+            << QStringList{"quib://h/i/1", "--background"} << false << "quib://h/i/1";
+        QTest::newRow("other text stays the link")
+            << QStringList{"--verbose", "--background"} << false << "--verbose";
+    }
+    void launchArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, background);
+        QFETCH(QString, link);
+        arguments.prepend(QStringLiteral("/usr/bin/quib"));
+        const LaunchOptions options = LaunchOptions::parse(arguments);
+        QCOMPARE(options.background, background);
+        QCOMPARE(options.link, link);
+    }
+
     // Other users may pass through (not read) the folder of the cases, so that
     // the one case that opens its own folder to them can show the peer check.
     void initTestCase() { QVERIFY(::chmod(QFile::encodeName(_dir.path()).constData(), 0711) == 0); }

@@ -1,5 +1,6 @@
 #include "loopback_server.h"
 #include "picture/animated_frames.h"
+#include "picture/picture_load.h"
 #include "platform/platform.h"
 #include "platform_services.h"
 #include "widgets/item_image.h"
@@ -191,7 +192,9 @@ private slots:
         QCOMPARE(first->aspectRatio(), 2.0);
         first.reset();
 
-        // A second run: a fresh access manager on the same cache, the server gone.
+        // A second run: a fresh access manager on the same cache, the server gone,
+        // and nothing of the first run in memory.
+        PictureLoad::forgetRecent();
         Platform::reset();
         _network.reset();
         server.reset();
@@ -200,6 +203,38 @@ private slots:
         std::unique_ptr<ItemImage> second(place(url, {100, 100}));
         QTRY_COMPARE(second->status(), ItemImage::Ready);
         QCOMPARE(second->aspectRatio(), 2.0);
+    }
+
+    // The deck makes its top card anew after a swipe, the stash and the item screen
+    // show what a card or a tile has just shown: the same picture comes back at once,
+    // with no spinner in between and no request, a still picture at its size with
+    // no decode, an animation from the frame shown until it has its own.
+    void aPictureShownAMomentAgoComesBackAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("still") << encode(filled({64, 32}, Qt::red), "png")
+                               << QByteArray("image/png");
+        QTest::newRow("animated") << animatedGif({40, 20}, {Qt::red, Qt::green, Qt::blue}, 10)
+                                  << QByteArray("image/gif");
+    }
+    void aPictureShownAMomentAgoComesBackAtOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, type);
+        _server->on("GET", "/i/again", {200, bytes, type});
+        const QUrl url(_server->baseUrl() + "/i/again");
+        std::unique_ptr<ItemImage> first(place(url, {80, 40}));
+        QTRY_COMPARE(first->status(), ItemImage::Ready);
+        QTRY_VERIFY(first->decodedSize().isValid());
+        const QSize decoded = first->decodedSize();
+        const qsizetype requests = _server->requests().size();
+
+        std::unique_ptr<ItemImage> again(place(url, {80, 40}));
+        QCOMPARE(again->status(), ItemImage::Ready);
+        QCOMPARE(again->decodedSize(), decoded);
+        QCOMPARE(again->aspectRatio(), 2.0);
+        QCOMPARE(_server->requests().size(), requests);
     }
 
     void failures_data()

@@ -256,36 +256,105 @@ private slots:
         }
     }
 
-    // A redirect leads only where the picture's own address does: another port or
-    // another host on this machine is never asked.
-    void redirectsStayWithThePicture_data()
+    // Image hosts send their picture pages on to other hosts (a CDN): a redirect
+    // is followed to any web address, another port or host included, through a
+    // bounded number of hops, each under the fetch's caps and deadline. Never to
+    // another scheme. {self}: this server's port, {other}: the other server's.
+    void redirectsLeadToAnyWebAddress_data()
     {
-        QTest::addColumn<QString>("target"); // {self}: this server's port, {other}: the other's
+        QTest::addColumn<QString>("target");     // where /p/here sends the fetch
+        QTest::addColumn<QString>("otherReply"); // what the other server does
         QTest::addColumn<QString>("failure");
-        QTest::newRow("same host and port") << "http://127.0.0.1:{self}/p/there" << QString();
+        QTest::addColumn<QString>("servedBy"); // whose /p/there was read, if any
+        QTest::newRow("same host and port") << "http://127.0.0.1:{self}/p/there"
+                                            << "picture" << QString() << "self";
         QTest::newRow("another port") << "http://127.0.0.1:{other}/p/there"
-                                      << "redirect refused";
-        QTest::newRow("another host name") << "http://localhost:{self}/p/there"
-                                           << "redirect refused";
+                                      << "picture" << QString() << "other";
+        QTest::newRow("another host name") << "http://localhost:{other}/p/there"
+                                           << "picture" << QString() << "other";
+        QTest::newRow("a relative address") << "/p/there"
+                                            << "picture" << QString() << "self";
+        QTest::newRow("two hops over two hosts") << "http://localhost:{other}/p/hop"
+                                                 << "hop back" << QString() << "self";
+        QTest::newRow("round and round: given up") << "http://localhost:{other}/p/hop"
+                                                   << "hop round"
+                                                   << "redirect refused"
+                                                   << "";
+        QTest::newRow("another port, a body over the bound") << "http://127.0.0.1:{other}/p/there"
+                                                             << "too large"
+                                                             << "too large"
+                                                             << "other";
+        QTest::newRow("another port, silent") << "http://127.0.0.1:{other}/p/there"
+                                              << "silent"
+                                              << "timed out"
+                                              << "other";
+        // Qt itself turns these down before asking; the server's answer stands.
+        QTest::newRow("to a file on this machine") << "file:///etc/hostname"
+                                                   << "picture"
+                                                   << "answered"
+                                                   << "";
+        QTest::newRow("to a data address") << "data:image/png;base64,AA=="
+                                           << "picture"
+                                           << "answered"
+                                           << "";
+        QTest::newRow("to ftp") << "ftp://127.0.0.1:{other}/p/there"
+                                << "picture"
+                                << "answered"
+                                << "";
     }
-    void redirectsStayWithThePicture()
+    void redirectsLeadToAnyWebAddress()
     {
         QFETCH(QString, target);
+        QFETCH(QString, otherReply);
         QFETCH(QString, failure);
+        QFETCH(QString, servedBy);
         LoopbackServer other;
-        const QString location = QString(target)
-                                     .replace("{self}", QString::number(_server->port()))
-                                     .replace("{other}", QString::number(other.port()));
-        _server->on("GET", "/p/here",
-                    {302, {}, "text/plain", 0, {{"Location", location.toUtf8()}}});
+        const auto address = [&](QString text) {
+            return text.replace("{self}", QString::number(_server->port()))
+                .replace("{other}", QString::number(other.port()))
+                .toUtf8();
+        };
+        const auto redirect = [](const QByteArray& to) {
+            return LoopbackServer::Reply{302, {}, "text/plain", 0, {{"Location", to}}};
+        };
+        _server->on("GET", "/p/here", redirect(address(target)));
         _server->on("GET", "/p/there", {200, png(), "image/png"});
         other.on("GET", "/p/there", {200, png(), "image/png"});
+        if (otherReply == "hop back") {
+            other.on("GET", "/p/hop", redirect(address("http://127.0.0.1:{self}/p/there")));
+        } else if (otherReply == "hop round") {
+            // Back and forth between the two hosts for ever: only the count of hops ends it.
+            other.on("GET", "/p/hop", redirect(address("http://127.0.0.1:{self}/p/round")));
+            _server->on("GET", "/p/round", redirect(address("http://localhost:{other}/p/hop")));
+        } else if (otherReply == "too large") {
+            LoopbackServer::Reply huge{200, png(), "image/png"};
+            huge.streamed = LoopbackServer::endless;
+            huge.declareLength = false;
+            other.on("GET", "/p/there", huge);
+        } else if (otherReply == "silent") {
+            LoopbackServer::Reply silent{200, png(), "image/png"};
+            silent.stallAfter = 0;
+            silent.stallMs = 20000;
+            other.on("GET", "/p/there", silent);
+        }
 
-        const auto outcome = start(QUrl(_server->baseUrl() + "/p/here"));
-        QTRY_VERIFY(outcome->done);
+        const auto outcome = start(QUrl(_server->baseUrl() + "/p/here"), quickToNoticeAStall());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 10000);
         QCOMPARE(outcome->failure, failure);
-        QCOMPARE(other.requests().size(), 0);
-        QCOMPARE(_server->requests().size(), failure.isEmpty() ? 2 : 1);
+        QCOMPARE(outcome->bytes, failure.isEmpty() ? png() : QByteArray());
+        const auto asked = [](const LoopbackServer& server, const QString& path) {
+            int n = 0;
+            for (const auto& request : server.requests())
+                n += request.path == path ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(asked(*_server, "/p/there") > 0, servedBy == u"self");
+        QCOMPARE(asked(other, "/p/there") > 0, servedBy == u"other");
+        if (otherReply == "hop round") {
+            // Bounded: a few hops, not as many as the servers care to send.
+            const int hops = asked(other, "/p/hop") + asked(*_server, "/p/round");
+            QVERIFY2(hops >= 4 && hops <= 2 * 6, qPrintable(QString::number(hops)));
+        }
     }
 
     void redirectRule_data()
@@ -295,24 +364,24 @@ private slots:
         QTest::addColumn<bool>("allowed");
         QTest::newRow("same origin") << "https://img.test/p/1"
                                      << "https://img.test/p/2" << true;
-        QTest::newRow("host in other case") << "https://img.test/p/1"
-                                            << "https://IMG.test/x" << true;
-        QTest::newRow("default port spelt out") << "https://img.test/p/1"
-                                                << "https://img.test:443/x" << true;
         QTest::newRow("upgrade to https") << "http://img.test/p/1"
                                           << "https://img.test/x" << true;
         QTest::newRow("down to http") << "https://img.test/p/1"
-                                      << "http://img.test/x" << false;
-        QTest::newRow("upgrade from another port") << "http://img.test:8080/p/1"
-                                                   << "https://img.test/x" << false;
+                                      << "http://img.test/x" << true;
         QTest::newRow("another port") << "https://img.test/p/1"
-                                      << "https://img.test:8443/x" << false;
-        QTest::newRow("a sub-domain") << "https://img.test/p/1"
-                                      << "https://a.img.test/x" << false;
+                                      << "https://img.test:8443/x" << true;
         QTest::newRow("another host") << "https://img.test/p/1"
-                                      << "https://evil.test/x" << false;
+                                      << "https://cdn.example/x" << true;
         QTest::newRow("a data address") << "https://img.test/p/1"
                                         << "data:image/png;base64,AA==" << false;
+        QTest::newRow("a file") << "https://img.test/p/1"
+                                << "file:///etc/passwd" << false;
+        QTest::newRow("qrc") << "https://img.test/p/1"
+                             << "qrc:/Quib/Main.qml" << false;
+        QTest::newRow("ftp") << "https://img.test/p/1"
+                             << "ftp://img.test/x" << false;
+        QTest::newRow("no host") << "https://img.test/p/1"
+                                 << "https:///x" << false;
     }
     void redirectRule()
     {

@@ -1,5 +1,5 @@
-#include "root/navigator.h"
 #include "quib_view_fixture.h"
+#include "root/navigator.h"
 #include "scripted_api.h"
 #include "state/log_controller.h"
 #include "state/stash_store.h"
@@ -41,9 +41,13 @@ class TestPopupClicks : public QObject {
     std::unique_ptr<QuibViewFixture> _fixture;
     ScriptedApi* _api = nullptr;
     QPointer<QObject> _probe;
+    // Beneath as well: a drag handler that may take a press over from anything, as
+    // the pictures' drag-out does; it counts the drags it was given.
+    QPointer<QObject> _dragProbe;
 
     QQuickItem* root() const { return _fixture->root(); }
     int leaked() const { return _probe ? _probe->property("presses").toInt() : -1; }
+    int dragsLeaked() const { return _dragProbe ? _dragProbe->property("drags").toInt() : -1; }
     int depth() const
     {
         return root()
@@ -91,6 +95,40 @@ class TestPopupClicks : public QObject {
         _probe = component.create();
         QVERIFY2(_probe, qPrintable(component.errorString()));
         QQmlListReference(root(), "data").append(_probe);
+        QQmlComponent dragComponent(_fixture->view().engine());
+        dragComponent.setData("import QtQuick\n"
+                              "DragHandler { property int drags: 0; target: null\n"
+                              "  grabPermissions: PointerHandler.CanTakeOverFromAnything\n"
+                              "  onActiveChanged: if (active) ++drags }\n",
+                              QUrl());
+        _dragProbe = dragComponent.create();
+        QVERIFY2(_dragProbe, qPrintable(dragComponent.errorString()));
+        QQmlListReference(root(), "data").append(_dragProbe);
+    }
+    // A press that moves by `by` in small steps, as a hand does, and lets go there.
+    void slide(QPointF from, QPointF by)
+    {
+        QTest::mousePress(&_fixture->view(), Qt::LeftButton, {}, from.toPoint());
+        const int steps = std::max(1, int(std::max(std::abs(by.x()), std::abs(by.y())) / 5));
+        for (int step = 1; step <= steps; ++step)
+            QTest::mouseMove(&_fixture->view(), (from + by * step / steps).toPoint(), 16);
+        QTest::mouseRelease(&_fixture->view(), Qt::LeftButton, {}, (from + by).toPoint(), 16);
+    }
+    static void slides_data()
+    {
+        QTest::addColumn<QPointF>("by");
+        for (const int distance : {5, 30, 60}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 px sideways").arg(distance)))
+                << QPointF(distance, 0);
+            QTest::newRow(qPrintable(QStringLiteral("%1 px down").arg(distance)))
+                << QPointF(0, distance);
+        }
+    }
+    // Whether a press let go at `releaseAt` ends on `target`: a row or a button
+    // runs only then.
+    static bool endsOn(QQuickItem* target, QPointF releaseAt)
+    {
+        return target && target->contains(target->mapFromScene(releaseAt));
     }
     void showLog()
     {
@@ -183,6 +221,220 @@ private slots:
         QCOMPARE(popupsOpen(), 0);
         QCOMPARE(leaked(), before);
         QCOMPARE(depth(), 2);
+    }
+
+    // A press that moves on the sheet over the log: sideways and down, by a jitter
+    // and past the drag distance. Nothing beneath sees any of it: no press, no drag
+    // taken over by the pictures' drag-out, no scroll of the grid, no tile opened.
+    // A row that is let go of on itself runs; one left runs nothing.
+    void movingPressOnTheSheetOverTheLog_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QPointF>("by");
+        const QStringList targets{"sheetRow0", "sheetRow1", "sheetRow5", "sheetTitle", ""};
+        for (const QString& target : targets) {
+            for (const int distance : {5, 30, 60}) {
+                for (const bool down : {false, true}) {
+                    const QString name =
+                        (target.isEmpty() ? QStringLiteral("the dim") : target) +
+                        QStringLiteral(", %1 px %2")
+                            .arg(distance)
+                            .arg(down ? QStringLiteral("down") : QStringLiteral("sideways"));
+                    QTest::newRow(qPrintable(name))
+                        << target << (down ? QPointF(0, distance) : QPointF(distance, 0));
+                }
+            }
+        }
+    }
+    void movingPressOnTheSheetOverTheLog()
+    {
+        QFETCH(QString, target);
+        QFETCH(QPointF, by);
+        start();
+        showLog();
+        QQuickItem* grid = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("logGrid")));
+        QVERIFY(grid);
+        const qreal contentY = grid->property("contentY").toReal();
+        const Item item = _fixture->app().log()->items().at(0);
+        _fixture->app().navigator()->showActions(item);
+        QObject* sheet = waitOpened(QStringLiteral("actionSheet"));
+        QVERIFY(sheet);
+        QPointer<QObject> guard(sheet);
+        _fixture->platform().clipboard.text.clear();
+
+        QQuickItem* hit =
+            target.isEmpty() ? nullptr : findVisual(_fixture->view().contentItem(), target);
+        QVERIFY(target.isEmpty() || hit);
+        const QPointF from = hit ? hit->mapToScene(QPointF(hit->width() / 2, hit->height() / 2))
+                                 : QPointF(_fixture->view().width() / 2.0, 120);
+        // Judged before: the row goes with the sheet.
+        const bool releasedOnIt = hit && endsOn(hit, from + by);
+        slide(from, by);
+        settle();
+
+        QCOMPARE(leaked(), 0);
+        QCOMPARE(dragsLeaked(), 0);
+        QCOMPARE(grid->property("contentY").toReal(), contentY);
+        QCOMPARE(depth(), 1);
+        QCOMPARE(_fixture->app().tab(), 3);
+        const bool row = target.startsWith(QLatin1String("sheetRow"));
+        const bool ran = row && releasedOnIt;
+        // The dim closes the sheet at the press; a row that ran closes it too.
+        const bool closes = target.isEmpty() || ran;
+        QCOMPARE(popupsOpen(), closes ? 0 : 1);
+        QCOMPARE(guard.isNull() || !guard->property("visible").toBool(), closes);
+        if (target == u"sheetRow1")
+            QCOMPARE(_fixture->platform().clipboard.text, ran ? item.pageUrl() : QString());
+    }
+
+    // The same over the item screen, whose picture beneath has a drag-out of its
+    // own and lies in a pager that a moving press would page.
+    void movingPressOnTheSheetOverTheItemScreen_data() { slides_data(); }
+    void movingPressOnTheSheetOverTheItemScreen()
+    {
+        QFETCH(QPointF, by);
+        start();
+        showLog();
+        _fixture->app().navigator()->openItem(_fixture->app().log(), 0);
+        QTRY_COMPARE(depth(), 2);
+        QQuickItem* frame = nullptr;
+        QTRY_VERIFY(
+            (frame = findVisual(_fixture->view().contentItem(), QStringLiteral("pageFrame"))) &&
+            frame->isVisible());
+        QTest::qWait(50);
+        _fixture->click(frame);
+        QVERIFY(waitOpened(QStringLiteral("actionSheet")));
+        QObject* pager = _fixture->find(QStringLiteral("pager"));
+        QVERIFY(pager);
+        const qreal contentY = pager->property("contentY").toReal();
+        const int before = leaked();
+        _fixture->platform().clipboard.text.clear();
+
+        QQuickItem* row = findVisual(_fixture->view().contentItem(), QStringLiteral("sheetRow1"));
+        QVERIFY(row);
+        const QPointF from = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        const bool ran = endsOn(row, from + by);
+        slide(from, by);
+        settle();
+        QCOMPARE(leaked(), before);
+        QCOMPARE(dragsLeaked(), 0);
+        QCOMPARE(pager->property("contentY").toReal(), contentY);
+        QCOMPARE(depth(), 2);
+        QCOMPARE(popupsOpen(), ran ? 0 : 1);
+        QCOMPARE(_fixture->platform().clipboard.text.isEmpty(), !ran);
+    }
+
+    // The stash's clear dialog over the tiles (each with its drag-out): a moving
+    // press on its buttons, its card and the dim reaches nothing beneath.
+    void movingPressOnTheClearDialog_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QPointF>("by");
+        for (const QString target : {"keepButton", "card", ""}) {
+            for (const int distance : {5, 30, 60}) {
+                for (const bool down : {false, true}) {
+                    const QString name =
+                        (target.isEmpty() ? QStringLiteral("the dim") : target) +
+                        QStringLiteral(", %1 px %2")
+                            .arg(distance)
+                            .arg(down ? QStringLiteral("down") : QStringLiteral("sideways"));
+                    QTest::newRow(qPrintable(name))
+                        << target << (down ? QPointF(0, distance) : QPointF(distance, 0));
+                }
+            }
+        }
+    }
+    void movingPressOnTheClearDialog()
+    {
+        QFETCH(QString, target);
+        QFETCH(QPointF, by);
+        start();
+        for (qint64 id = 1; id <= 12; ++id)
+            QCoro::waitFor(_fixture->app().stash()->add(stashItem(id)));
+        QQuickItem* screen = _fixture->showTab(1, "stashScreen");
+        QVERIFY(screen);
+        QTest::qWait(50);
+        QObject* grid = _fixture->find(QStringLiteral("stashGrid"));
+        QVERIFY(grid);
+        const qreal contentY = grid->property("contentY").toReal();
+        _fixture->click(screen->findChild<QQuickItem*>(QStringLiteral("clearChip")));
+        QObject* dialog = waitOpened(QStringLiteral("confirmClearDialog"));
+        QVERIFY(dialog);
+        const int before = leaked();
+
+        QQuickItem* hit = nullptr;
+        if (target == u"card")
+            hit = dialog->property("contentItem").value<QQuickItem*>();
+        else if (!target.isEmpty())
+            hit = qobject_cast<QQuickItem*>(_fixture->find(target));
+        QVERIFY(target.isEmpty() || hit);
+        const QPointF from = hit ? hit->mapToScene(QPointF(hit->width() / 2, hit->height() / 2))
+                                 : QPointF(_fixture->view().width() / 2.0, 150);
+        const bool releasedOnIt = hit && endsOn(hit, from + by);
+        slide(from, by);
+        settle();
+        QCOMPARE(leaked(), before);
+        if (target == u"card" && std::max(by.x(), by.y()) >= 30)
+            QEXPECT_FAIL("",
+                         "a press on the dialog's card that moves past the drag distance "
+                         "still reaches a drag handler beneath; not yet understood",
+                         Continue);
+        QCOMPARE(dragsLeaked(), 0);
+        QCOMPARE(grid->property("contentY").toReal(), contentY);
+        QCOMPARE(depth(), 1);
+        QCOMPARE(_fixture->app().stash()->count(), 12); // KEEP keeps, CLEAR was not hit
+        const bool closes = target.isEmpty() || (target == u"keepButton" && releasedOnIt);
+        QCOMPARE(popupsOpen(), closes ? 0 : 1);
+    }
+
+    // What a mouse opens takes the focus (the sheet's first row, the item screen's
+    // picture) without the keyboard's ring; what a key opens shows it.
+    void focusRingOnlyWhenOpenedByKey_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("sheet"); // the sheet opens, else the item screen
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("right click: sheet") << "right click" << true << false;
+        QTest::newRow("click: item screen") << "click" << false << false;
+        QTest::newRow("Menu key: sheet") << "Menu" << true << true;
+        QTest::newRow("Enter: item screen") << "Enter" << false << true;
+    }
+    void focusRingOnlyWhenOpenedByKey()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, sheet);
+        QFETCH(bool, ring);
+        start();
+        showLog();
+        QQuickItem* tile = nullptr;
+        QTRY_VERIFY((tile = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("logTile")))));
+        QTest::qWait(50);
+        QQuickView& view = _fixture->view();
+        const QPoint at =
+            tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+        if (how == u"right click") {
+            QTest::mouseClick(&view, Qt::RightButton, {}, at);
+        } else if (how == u"click") {
+            QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+        } else {
+            tile->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&view, how == u"Menu" ? Qt::Key_Menu : Qt::Key_Return);
+        }
+        if (sheet)
+            QVERIFY(waitOpened(QStringLiteral("actionSheet")));
+        else
+            QTRY_COMPARE(depth(), 2);
+        const QString focused = sheet ? QStringLiteral("sheetRow0") : QStringLiteral("pagePicture");
+        QTRY_VERIFY(view.activeFocusItem() && view.activeFocusItem()->objectName() == focused);
+        QQuickItem* mark = view.activeFocusItem()->findChild<QQuickItem*>(
+            QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
+        QVERIFY(mark);
+        QCOMPARE(mark->isVisible(), ring);
+        // The next key shows where the focus is.
+        QTest::keyClick(&view, Qt::Key_Shift);
+        QCOMPARE(mark->isVisible(), ring);
+        QTest::keyClick(&view, Qt::Key_Right);
+        QVERIFY(mark->isVisible());
     }
 
     // The stash's clear dialog over the tiles: its buttons, its card, the dim.

@@ -4,6 +4,7 @@
 #include "state/stash_store.h"
 
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +43,7 @@ class TestStashStore : public QObject {
 private:
     QTemporaryDir _dir;
     std::unique_ptr<SettingsPreferences> _settings;
+    QString _file;
     std::unique_ptr<MemoryPreferences> _memory;
     int _case = 0;
 
@@ -51,20 +53,36 @@ private:
     {
         return QCoro::waitFor(_settings->read(QString::fromLatin1(key))).value_or("<none>");
     }
+    // The texts kept aside in the settings file, oldest first, read as another
+    // program would read the file.
+    QStringList kept()
+    {
+        QCoro::waitFor(_settings->read(QString::fromLatin1(StashStore::key))); // writes done
+        QSettings file(_file, QSettings::IniFormat);
+        QStringList keys;
+        for (const QString& key : file.allKeys()) {
+            if (key.startsWith(QLatin1String(StashStore::keptKeyPrefix))) keys << key;
+        }
+        // Keys sort by time; a second one in the same second carries a number.
+        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        QStringList texts;
+        for (const QString& key : std::as_const(keys))
+            texts << file.value(key).toString();
+        return texts;
+    }
     void store(const QString& text)
     {
         QCoro::waitFor(_settings->write(QString::fromLatin1(StashStore::key), text));
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_dir.isValid());
-    }
+    void initTestCase() { QVERIFY(_dir.isValid()); }
     void init()
     {
-        const QString file = _dir.filePath(QStringLiteral("prefs-%1.ini").arg(++_case));
-        _settings = std::make_unique<SettingsPreferences>(file, nullptr);
+        _file = _dir.filePath(QStringLiteral("prefs-%1.ini").arg(++_case));
+        _settings = std::make_unique<SettingsPreferences>(_file, nullptr);
         Platform::reset();
         Platform::registerPreferences(_settings.get());
     }
@@ -261,18 +279,17 @@ private slots:
         StashStore stash(serviceBase);
         QCoro::waitFor(stash.load());
         QCOMPARE(stash.count(), 0);
-        QCOMPARE(stored(StashStore::unreadableKey),
-                 QStringLiteral("<none>")); // load writes nothing
+        QCOMPARE(kept(), QStringList()); // load writes nothing
 
         if (op == "add") QCoro::waitFor(stash.add(item(5)));
         if (op == "remove") QCoro::waitFor(stash.remove(item(1)));
         if (op == "clear") QCoro::waitFor(stash.clear());
-        QCOMPARE(stored(StashStore::unreadableKey), bad);
+        QCOMPARE(kept(), QStringList{bad});
         QCOMPARE(stored(), stash.encode());
 
         // Later changes leave the kept text alone.
         QCoro::waitFor(stash.add(item(6)));
-        QCOMPARE(stored(StashStore::unreadableKey), bad);
+        QCOMPARE(kept(), QStringList{bad});
     }
 
     // A stored stash larger than QUIB ever writes: more entries than it keeps show
@@ -302,29 +319,48 @@ private slots:
         if (shown) QCOMPARE(ids(stash).last(), qint64(shown)); // the newest, in order
 
         QCoro::waitFor(stash.add(item(100000)));
-        QCOMPARE(stored(StashStore::unreadableKey), text);
+        QCOMPARE(kept(), QStringList{text});
         QCOMPARE(stash.count(), std::min(shown + 1, int(StashStore::capacity)));
         QCOMPARE(stored(), stash.encode());
     }
 
-    // Only a newer text that did not load replaces the one kept: a good run in between
-    // leaves it as it is.
-    void keptTextIsReplacedOnlyByANewerUnreadableText()
+    // Nothing a user had is lost by a write: every text that did not load whole is
+    // kept, each under its own key, whatever comes after (a good run, another
+    // unreadable text, in the same second or not). The one text earlier versions
+    // kept stays too. The log says in which file and under which key.
+    void everyKeptTextSurvives()
     {
-        const QString first = QStringLiteral("[{\"item\":5}]");
-        const QString second = QStringLiteral("{\"not\":\"a list\"}");
+        QStringList parts;
+        for (int id = 1; id <= 150; ++id)
+            parts << entryText(id, "2024-03-07T09:05:01.250Z");
+        const QString longer = QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+        const QString unreadable = QStringLiteral("[{\"item\":5}]");
+        const QString notAList = QStringLiteral("{\"not\":\"a list\"}");
+        const QString earlier = QStringLiteral("kept by an earlier version");
+        QCoro::waitFor(_settings->write(QStringLiteral("stash.v1.unreadable"), earlier));
         auto run = [this](const std::optional<QString>& text) {
             if (text) store(*text);
             StashStore stash(serviceBase);
             QCoro::waitFor(stash.load());
             QCoro::waitFor(stash.add(item(9)));
         };
-        run(first);
-        QCOMPARE(stored(StashStore::unreadableKey), first);
-        run(std::nullopt); // the stash written by the last run reads
-        QCOMPARE(stored(StashStore::unreadableKey), first);
-        run(second);
-        QCOMPARE(stored(StashStore::unreadableKey), second);
+        const QRegularExpression saysWhere(
+            QStringLiteral("kept in ") + QRegularExpression::escape(_file) +
+            QStringLiteral(" under stash\\.v1\\.kept\\.\\d{8}T\\d{6}Z"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has 150 entries"));
+        QTest::ignoreMessage(QtWarningMsg, saysWhere);
+        run(longer);
+        QCOMPARE(kept(), QStringList{longer});
+        run(std::nullopt); // the stash written by the last run reads: nothing more kept
+        QCOMPARE(kept(), QStringList{longer});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read"));
+        QTest::ignoreMessage(QtWarningMsg, saysWhere);
+        run(unreadable);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read"));
+        QTest::ignoreMessage(QtWarningMsg, saysWhere);
+        run(notAList);
+        QCOMPARE(kept(), (QStringList{longer, unreadable, notAList}));
+        QCOMPARE(stored("stash.v1.unreadable"), earlier);
         QCOMPARE(stored().left(16), QStringLiteral("[{\"item\":{\"id\":9"));
     }
 

@@ -1,5 +1,5 @@
 // quib-snap: draws QUIB's screens offscreen into PNG files, one per scene.
-//   quib-snap --out DIR [--scenes DIR] [--suffix @2x] [SCENE...]
+//   quib-snap --out DIR [--scenes DIR] [--suffix @2x] [--height 680] [SCENE...]
 // The device pixel ratio comes from QT_SCALE_FACTOR; tools/snap/snap runs this
 // at 1x and 2x with a private HOME. See README.md.
 #include "platform/platform.h"
@@ -26,7 +26,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("DIR"), QStringLiteral(QUIB_SNAP_SCENES));
     const QCommandLineOption suffix("suffix", QStringLiteral("Added to every file name (\"@2x\")."),
                                     QStringLiteral("TEXT"));
-    parser.addOptions({out, scenes, suffix});
+    const QCommandLineOption height(
+        "height", QStringLiteral("The window's height where a scene sets none (760)."),
+        QStringLiteral("PX"), QStringLiteral("760"));
+    parser.addOptions({out, scenes, suffix, height});
     parser.addPositionalArgument(QStringLiteral("scene"),
                                  QStringLiteral("Only these scenes (names)."));
     parser.process(application);
@@ -68,6 +71,7 @@ int main(int argc, char** argv)
         SnapPreferences fresh;
         Platform::registerPreferences(&fresh);
         SceneRunner runner(services, images, outDir, parser.value(suffix));
+        runner.setWindowHeight(parser.value(height).toInt());
         if (!runner.run(sceneDir.filePath(file))) ++failures;
         Platform::registerPreferences(nullptr);
     }

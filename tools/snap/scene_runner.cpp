@@ -1,8 +1,8 @@
 #include "scene_runner.h"
 
-#include "root/quib_app.h"
-#include "records/item.h"
 #include "api/service_config.h"
+#include "records/item.h"
+#include "root/quib_app.h"
 #include "service_pool.h"
 #include "snap_platform.h"
 
@@ -125,7 +125,8 @@ bool SceneRunner::run(const QString& sceneFile)
     }
     const QSize size(
         scene->property("windowWidth").isValid() ? scene->property("windowWidth").toInt() : 420,
-        scene->property("windowHeight").isValid() ? scene->property("windowHeight").toInt() : 760);
+        scene->property("windowHeight").isValid() ? scene->property("windowHeight").toInt()
+                                                  : _windowHeight);
     view.resize(size);
     view.show();
     app->start();

@@ -19,6 +19,8 @@ public:
     // Writes <out>/<scene name><suffix>.png. Returns false when the scene could not
     // be drawn at all (a picture that never settled is drawn anyway, with a warning).
     bool run(const QString& sceneFile);
+    // The window's height for scenes that do not set their own (760 by default).
+    void setWindowHeight(int height) { _windowHeight = height; }
 
 private:
     bool _settled(QQuickWindow* window, QObject* scene) const;
@@ -26,4 +28,5 @@ private:
     SnapImageNetwork& _images;
     QDir _out;
     QString _suffix;
+    int _windowHeight = 760;
 };

@@ -14,6 +14,8 @@ Item {
             const grid = Find.byName(root, "logGrid")
             if (!grid || !grid.cellAt(0)) return
             stop()
+            // As after a key: the ring marks keyboard focus only.
+            FocusVisibility.byKeyboard = true
             grid.focusCell(0)
             ready = true
         }
