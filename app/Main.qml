@@ -51,7 +51,7 @@ Item {
         }
         function onActionsRequested(item, restash) {
             if (!root._sheetComponent)
-                root._sheetComponent = Qt.createComponent(Qt.resolvedUrl("widgets/ActionSheet.qml"))
+                root._sheetComponent = Qt.createComponent(Qt.resolvedUrl("screens/ActionSheet.qml"))
             // The sheet opens itself as it is made and takes the focus: note first who had it.
             const before = root.Window.activeFocusItem
             const sheet = root._sheetComponent.createObject(overlayLayer, { item: item, restash: restash })
@@ -73,7 +73,7 @@ Item {
         })
     }
 
-    // Ctrl+1…4 choose a tab, Ctrl+PageUp/PageDown step through them; only while the
+    // Ctrl+1…N choose a tab, Ctrl+PageUp/PageDown step through them; only while the
     // tabs are shown (not under the item screen or a sheet).
     readonly property bool _tabKeys: pages.depth === 1 && root._popupsOpen === 0
     property int _popupsOpen: 0
@@ -84,19 +84,26 @@ Item {
         tabBar.focusTab(tab)
         root.app.tab = tab
     }
-    Shortcut { sequence: "Ctrl+1"; enabled: root._tabKeys; onActivated: root.chooseTab(0) }
-    Shortcut { sequence: "Ctrl+2"; enabled: root._tabKeys; onActivated: root.chooseTab(1) }
-    Shortcut { sequence: "Ctrl+3"; enabled: root._tabKeys; onActivated: root.chooseTab(2) }
-    Shortcut { sequence: "Ctrl+4"; enabled: root._tabKeys; onActivated: root.chooseTab(3) }
+    Instantiator {
+        model: root.app.tabNames
+        delegate: Shortcut {
+            required property int index
+            sequence: "Ctrl+" + (index + 1)
+        }
+        onObjectAdded: (tab, shortcut) => {
+            shortcut.enabled = Qt.binding(() => root._tabKeys)
+            shortcut.activated.connect(() => root.chooseTab(tab))
+        }
+    }
     Shortcut {
         sequence: "Ctrl+PgDown"
         enabled: root._tabKeys
-        onActivated: root.chooseTab((root.app.tab + 1) % 4)
+        onActivated: root.chooseTab((root.app.tab + 1) % root.app.tabNames.length)
     }
     Shortcut {
         sequence: "Ctrl+PgUp"
         enabled: root._tabKeys
-        onActivated: root.chooseTab((root.app.tab + 3) % 4)
+        onActivated: root.chooseTab((root.app.tab + root.app.tabNames.length - 1) % root.app.tabNames.length)
     }
     // Quits while the window has the focus, as the tray menu's entry says. (A
     // shortcut made by the host never fires here: Qt matches those against widget
@@ -124,14 +131,28 @@ Item {
     component LazyTab: Loader {
         required property int tab
         required property int current
+        property bool eager: false
         readonly property bool chosen: current === tab
         anchors.fill: parent
         active: false
         visible: chosen
         enabled: visible
         onChosenChanged: if (chosen) active = true
-        Component.onCompleted: if (chosen) active = true
+        Component.onCompleted: if (chosen || eager) active = true
     }
+    // Each tab's screen, by the tab's name (QuibApp's list of the tabs gives the
+    // names, their order and their number).
+    readonly property var _screens: ({
+        QUIB: deckScreen,
+        STASH: stashScreen,
+        PUSH: pushScreen,
+        LOG: logScreen
+    })
+    Component { id: lazyTab; LazyTab {} }
+    Component { id: deckScreen; DeckScreen { objectName: "deckScreen" } }
+    Component { id: stashScreen; StashScreen { objectName: "stashScreen" } }
+    Component { id: pushScreen; PushScreen { objectName: "pushScreen" } }
+    Component { id: logScreen; LogScreen { objectName: "logScreen" } }
 
     // The tabs at the bottom of a stack of full-window pages. Only the top layer is
     // shown and gets input; a closed page is destroyed with those above it.
@@ -187,21 +208,20 @@ Item {
                 height: tabBar.y - y
                 width: Math.max(0, Math.min(room, 520))
                 x: root.leftInset + (room - width) / 2
-                DeckScreen { objectName: "deckScreen"; anchors.fill: parent; visible: root.app.tab === QuibApp.Quib; enabled: visible }
-                LazyTab {
-                    tab: QuibApp.Stash
-                    current: root.app.tab
-                    sourceComponent: Component { StashScreen { objectName: "stashScreen" } }
-                }
-                LazyTab {
-                    tab: QuibApp.Push
-                    current: root.app.tab
-                    sourceComponent: Component { PushScreen { objectName: "pushScreen" } }
-                }
-                LazyTab {
-                    tab: QuibApp.Log
-                    current: root.app.tab
-                    sourceComponent: Component { LogScreen { objectName: "logScreen" } }
+                // One loader per tab, made as the view is (made here rather than by a
+                // Repeater, so that each screen is an object child of the view and found
+                // by name).
+                Component.onCompleted: {
+                    const names = root.app.tabNames
+                    for (let tab = 0; tab < names.length; ++tab) {
+                        const loader = lazyTab.createObject(body, {
+                            tab: tab,
+                            current: root.app.tab,
+                            eager: tab === QuibApp.Quib,
+                            sourceComponent: root._screens[names[tab]]
+                        })
+                        loader.current = Qt.binding(() => root.app.tab)
+                    }
                 }
             }
             QuibTabBar {
@@ -211,6 +231,7 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
+                labels: root.app.tabNames
                 current: root.app.tab
                 onSelect: (tab) => root.app.tab = tab
             }

@@ -72,8 +72,8 @@ constexpr char refusedRedirectMark[] = "quibRefusedRedirect";
 } // namespace
 
 QuibApi::QuibApi(QString baseUrl, QObject* parent, Duration timeout, Duration uploadTimeout)
-    : QObject(parent), _baseUrl(std::move(baseUrl)), _timeout(timeout),
-      _uploadTimeout(uploadTimeout), _http(new QNetworkAccessManager(this))
+    : QObject(parent), _baseUrl(std::move(baseUrl)), _service(ServiceConfig::fromSetting(_baseUrl)),
+      _timeout(timeout), _uploadTimeout(uploadTimeout), _http(new QNetworkAccessManager(this))
 {
     _http->setCookieJar(new NoCookies(_http));
     // Every redirect is judged by redirectAllowed() before it is followed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_exception.h"
+#include "api/service_config.h"
 #include "records/item.h"
 
 #include <QCoroTask>
@@ -35,6 +36,8 @@ public:
     ~QuibApi() override;
 
     QString baseUrl() const { return _baseUrl; }
+    // The service this client talks to, for the texts that name it.
+    const ServiceConfig& service() const { return _service; }
 
     virtual QCoro::Task<ItemPage> list(int page, int perPage);
     virtual QCoro::Task<Item> random();
@@ -67,6 +70,7 @@ private:
 
     bool _closed = false;
     QString _baseUrl;
+    ServiceConfig _service;
     Duration _timeout;
     Duration _uploadTimeout;
     QPointer<QNetworkAccessManager> _http;

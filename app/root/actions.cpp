@@ -1,13 +1,13 @@
 #include "root/actions.h"
 
 #include "api/api_exception.h"
-#include "root/app_scope.h"
-#include "root/navigator.h"
 #include "picture/picture_fetch.h"
-#include "root/picture_transfer.h"
 #include "platform/platform.h"
 #include "records/failure.h"
 #include "records/web_address.h"
+#include "root/app_scope.h"
+#include "root/navigator.h"
+#include "root/picture_transfer.h"
 #include "state/picture_files.h"
 #include "state/stash_store.h"
 #include "state/user_failure.h"
@@ -103,6 +103,8 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
     QPointer<StashStore> store = stash ? _stash : nullptr;
     QPointer<Navigator> navigator =
         AppScope::current() ? AppScope::current()->navigator() : nullptr;
+    const ServiceConfig service =
+        AppScope::current() ? AppScope::current()->service() : ServiceConfig();
     auto tell = [self, navigator](const QString& text, bool error) {
         if (self)
             emit self->message(text, error);
@@ -120,7 +122,7 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
         if (!type) throw NetworkFailure(QStringLiteral("not a picture: ") + item.imageUrl());
     } catch (...) {
         // Nothing was copied, nothing stashed, and nothing of the picture kept.
-        tell(userFailureText(std::current_exception(), FailureShownOn::picture), true);
+        tell(userFailureText(std::current_exception(), FailureShownOn::picture, service), true);
         co_return;
     }
     // The bitmap form is made here, off the window's thread, before it is offered: made
@@ -189,8 +191,7 @@ void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
     QPointer<StashStore> store = stash ? _stash : nullptr;
     _dragging = true;
     qCDebug(lcState).noquote() << "dragging out #" + item.idText()
-                               << (file.isEmpty() ? "without its file " + without
-                                                  : "with " + file);
+                               << (file.isEmpty() ? "without its file " + without : "with " + file);
     const Qt::DropAction result = drag->exec(Qt::CopyAction, Qt::CopyAction);
     qCDebug(lcState).noquote() << "drag of #" + item.idText()
                                << (result == Qt::CopyAction ? "taken" : "not taken");

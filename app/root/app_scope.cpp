@@ -1,7 +1,5 @@
 #include "root/app_scope.h"
 
-#include "api/service_config.h"
-
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -13,9 +11,10 @@ QPointer<AppScope>& currentScope()
 }
 } // namespace
 
-AppScope::AppScope(QuibApi* api, DeckController* deck, LogController* log, StashStore* stash,
-                   Navigator* navigator, QObject* parent)
-    : QObject(parent), _api(api), _deck(deck), _log(log), _stash(stash), _navigator(navigator)
+AppScope::AppScope(ServiceConfig service, QuibApi* api, DeckController* deck, LogController* log,
+                   StashStore* stash, Navigator* navigator, QObject* parent)
+    : QObject(parent), _service(std::move(service)), _api(api), _deck(deck), _log(log),
+      _stash(stash), _navigator(navigator)
 {
     currentScope() = this;
 }
@@ -24,11 +23,11 @@ AppScope::~AppScope() = default;
 
 QString AppScope::serviceHost() const
 {
-    return ServiceConfig::current().displayHost();
+    return _service.displayHost();
 }
 QString AppScope::serviceUpperHost() const
 {
-    return ServiceConfig::current().upperHost();
+    return _service.upperHost();
 }
 
 AppScope* AppScope::current()

@@ -29,8 +29,8 @@ class AppScope : public QObject {
     Q_PROPERTY(QString serviceUpperHost READ serviceUpperHost CONSTANT)
 
 public:
-    AppScope(QuibApi* api, DeckController* deck, LogController* log, StashStore* stash,
-             Navigator* navigator, QObject* parent = nullptr);
+    AppScope(ServiceConfig service, QuibApi* api, DeckController* deck, LogController* log,
+             StashStore* stash, Navigator* navigator, QObject* parent = nullptr);
     ~AppScope() override;
 
     QuibApi* api() const { return _api; }
@@ -38,6 +38,8 @@ public:
     LogController* log() const { return _log; }
     StashStore* stash() const { return _stash; }
     Navigator* navigator() const { return _navigator; }
+    // The service the app talks to, as the root handed it in.
+    const ServiceConfig& service() const { return _service; }
     // The service's display host ("quib.app", "127.0.0.1:8787") and its upper case.
     QString serviceHost() const;
     QString serviceUpperHost() const;
@@ -47,6 +49,7 @@ public:
     static AppScope* create(QQmlEngine*, QJSEngine*);
 
 private:
+    ServiceConfig _service;
     QPointer<QuibApi> _api;
     QPointer<DeckController> _deck;
     QPointer<LogController> _log;

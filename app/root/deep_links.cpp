@@ -1,17 +1,16 @@
 #include "root/deep_links.h"
 
+#include "platform/platform.h"
 #include "records/failure.h"
 #include "records/web_address.h"
-#include "platform/platform.h"
-#include "api/service_config.h"
 #include "util/logging.h"
 
 #include <QRegularExpression>
 #include <stdexcept>
 
-DeepLinks::DeepLinks(DeepLinkSource* source, OnItem onItem, QObject* parent)
+DeepLinks::DeepLinks(DeepLinkSource* source, QString serviceHost, OnItem onItem, QObject* parent)
     : QObject(parent), _source(source), _onItem(std::move(onItem)),
-      _serviceHost(ServiceConfig::current().host())
+      _serviceHost(std::move(serviceHost))
 {
 }
 
@@ -40,11 +39,6 @@ void DeepLinks::dispose()
     _disposed = true;
     if (_subscription) disconnect(_subscription);
     _subscription = {};
-}
-
-std::optional<qint64> DeepLinks::itemId(const QUrl& link)
-{
-    return itemId(link, ServiceConfig::current().host());
 }
 
 std::optional<qint64> DeepLinks::itemId(const QUrl& link, const QString& serviceHost)

@@ -17,7 +17,9 @@ class DeepLinks : public QObject {
 public:
     using OnItem = std::function<void(qint64)>;
 
-    DeepLinks(DeepLinkSource* source, OnItem onItem, QObject* parent = nullptr);
+    // serviceHost: the service's host name, as ServiceConfig::host() gives it.
+    DeepLinks(DeepLinkSource* source, QString serviceHost, OnItem onItem,
+              QObject* parent = nullptr);
 
     // Handles the launching link, then subscribes to arriving links. A missing or
     // failing source writes "deep links unavailable: <failure>" to the log.
@@ -25,7 +27,6 @@ public:
     void dispose();
 
     // The id a link names: host = service host or "www." + it; path exactly /i/<id>.
-    static std::optional<qint64> itemId(const QUrl& link);
     static std::optional<qint64> itemId(const QUrl& link, const QString& serviceHost);
 
 private:

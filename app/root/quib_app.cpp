@@ -1,12 +1,12 @@
 #include "root/quib_app.h"
 
 #include "api/quib_api.h"
+#include "api/service_config.h"
+#include "platform/platform.h"
+#include "records/failure.h"
 #include "root/app_scope.h"
 #include "root/deep_links.h"
 #include "root/navigator.h"
-#include "platform/platform.h"
-#include "records/failure.h"
-#include "api/service_config.h"
 #include "state/deck_controller.h"
 #include "state/log_controller.h"
 #include "state/stash_store.h"
@@ -20,6 +20,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMetaEnum>
 #include <QQmlEngine>
 #include <QThreadPool>
 
@@ -28,6 +29,7 @@ extern void qml_register_types_Quib();
 QuibApp::QuibApp(QObject* parent, QuibApi* api) : QObject(parent)
 {
     _api = api ? api : new QuibApi(ServiceConfig::current().baseUrl(), this);
+    const ServiceConfig& service = _api->service();
     if (!_api->parent()) _api->setParent(this);
     // The stash names the service the client talks to: its stored items' fallback
     // addresses are built from the same base.
@@ -37,13 +39,13 @@ QuibApp::QuibApp(QObject* parent, QuibApi* api) : QObject(parent)
     _navigator = new Navigator(this);
     QPointer<QuibApp> self(this);
     _links = new DeepLinks(
-        Platform::deepLinks(),
+        Platform::deepLinks(), service.host(),
         [self](qint64 id) {
             // Not waited for: two quick links fetch side by side.
             if (self) Async::detach(self->openLinkedItem(id), lcLinks, "opening a linked item");
         },
         this);
-    _scope = new AppScope(_api, _deck, _log, _stash, _navigator, this);
+    _scope = new AppScope(service, _api, _deck, _log, _stash, _navigator, this);
 }
 
 QuibApp::~QuibApp()
@@ -63,9 +65,23 @@ void QuibApp::start()
     Async::detach(_links->start(), lcLinks, "starting the link intake");
 }
 
+QStringList QuibApp::tabNames()
+{
+    static const QStringList names = [] {
+        const QMetaEnum tabs = QMetaEnum::fromType<Tab>();
+        QStringList all;
+        for (int i = 0; i < tabs.keyCount(); ++i) {
+            Q_ASSERT(tabs.value(i) == i); // a tab's number is its place
+            all.append(QString::fromLatin1(tabs.key(i)).toUpper());
+        }
+        return all;
+    }();
+    return names;
+}
+
 void QuibApp::setTab(int tab)
 {
-    if (tab < int(Tab::Quib) || tab > int(Tab::Log)) return;
+    if (tab < 0 || tab >= tabNames().size()) return;
     // Selecting the tab already shown changes nothing visible.
     if (_tab == tab) return;
     _tab = tab;
@@ -75,6 +91,10 @@ void QuibApp::setTab(int tab)
 QuibApi* QuibApp::api() const
 {
     return _api;
+}
+const ServiceConfig& QuibApp::service() const
+{
+    return _api->service();
 }
 DeckController* QuibApp::deck() const
 {
@@ -117,7 +137,8 @@ QCoro::Task<void> QuibApp::openLinkedItem(qint64 id)
         failure = std::current_exception();
     }
     if (!self) co_return;
-    self->_navigator->showMessage(userFailureText(failure, FailureShownOn::link, id), true);
+    self->_navigator->showMessage(
+        userFailureText(failure, FailureShownOn::link, self->service(), id), true);
 }
 
 QUrl QuibApp::rootUrl()

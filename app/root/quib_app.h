@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -13,6 +14,7 @@ class LogController;
 class Navigator;
 class QQmlEngine;
 class QuibApi;
+class ServiceConfig;
 class StashStore;
 
 // The application root: owns for the whole run one service client, the deck and
@@ -23,13 +25,20 @@ class QuibApp : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Created by the host")
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(QStringList tabNames READ tabNames CONSTANT)
 
 public:
-    // The tabs, in the order of the screens and of the tab bar's labels.
-    enum class Tab { Quib = 0, Stash = 1, Push = 2, Log = 3 };
+    // The one list of the tabs, in the order of the tab bar; everything else (the
+    // bar's labels, the screens, Ctrl+1…N, the wrap of Ctrl+PageUp/PageDown, the
+    // range of `tab`) follows from it.
+    enum class Tab { Quib, Stash, Push, Log };
     Q_ENUM(Tab)
+    // The tabs' names as the tab bar shows them ("QUIB", "STASH", …), in order.
+    static QStringList tabNames();
 
-    // `api` may be given by tests; by default one is made from ServiceConfig::current().
+    // `api` may be given by tests, and its service is then the app's; by default the
+    // service is the process's setting (ServiceConfig::current(), read here and
+    // nowhere else in the app) and a client is made for it.
     explicit QuibApp(QObject* parent = nullptr, QuibApi* api = nullptr);
     // Teardown: the intake, the deck, the log, the stash, then the client.
     ~QuibApp() override;
@@ -41,6 +50,8 @@ public:
     void setTab(int tab);
 
     QuibApi* api() const;
+    // The service this app talks to, handed to everything that names it.
+    const ServiceConfig& service() const;
     DeckController* deck() const;
     LogController* log() const;
     StashStore* stash() const;

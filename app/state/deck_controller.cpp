@@ -106,7 +106,9 @@ QCoro::Task<void> DeckController::fill()
             continue;
         }
         if (failure) {
-            _setError(failureText(failure), userFailureText(failure, FailureShownOn::deck));
+            _setError(failureText(failure),
+                      userFailureText(failure, FailureShownOn::deck,
+                                      _api ? _api->service() : ServiceConfig()));
             break;
         }
         if (mode == DeckMode::Newest) {

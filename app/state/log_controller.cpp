@@ -23,7 +23,7 @@ void LogController::announceProperties()
 
 QString LogController::errorMessage() const
 {
-    return _error ? userFailureText({}, FailureShownOn::log) : QString();
+    return _error ? userFailureText({}, FailureShownOn::log, ServiceConfig()) : QString();
 }
 
 QCoro::Task<void> LogController::loadMore()

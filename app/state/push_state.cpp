@@ -2,9 +2,9 @@
 
 #include "api/api_exception.h"
 #include "api/quib_api.h"
+#include "api/service_config.h"
 #include "platform/platform.h"
 #include "records/failure.h"
-#include "api/service_config.h"
 #include "state/user_failure.h"
 #include "util/logging.h"
 
@@ -241,7 +241,7 @@ QCoro::Task<void> PushState::_run(Action action)
 {
     QPointer<PushState> self(this);
     QPointer<QuibApi> api = _api;
-    const QString host = ServiceConfig::current().upperHost();
+    const ServiceConfig service = api ? api->service() : ServiceConfig();
 
     _setOutcome(true, std::nullopt, false);
 
@@ -255,10 +255,10 @@ QCoro::Task<void> PushState::_run(Action action)
         if (item)
             text = QStringLiteral("PUSHED  #") + item->idText();
         else
-            text = QStringLiteral("PUSHED. IT IS LIVE ON ") + host;
+            text = QStringLiteral("PUSHED. IT IS LIVE ON ") + service.upperHost();
     } catch (...) {
         failure = std::current_exception();
-        text = userFailureText(failure, FailureShownOn::push);
+        text = userFailureText(failure, FailureShownOn::push, service);
     }
     if (!self) co_return;
     if (failure)

@@ -3,17 +3,17 @@ import QtQuick
 import Quib
 
 // The bar at the bottom of the window: black, a 2-px white rule on top, and a
-// centred row (at most 480 wide) of the four tabs in order. `current` is the
-// selected tab (0..3); a tap on any tab, the selected one too, emits select.
+// centred row (at most 480 wide) of the tabs in order, one per label. `current` is
+// the selected tab's place; a tap on any tab, the selected one too, emits select.
 // bottomInset: the window's bottom safe-area inset; without one the labels keep 12.
 Rectangle {
     id: bar
     property int current: 0
     property real bottomInset: 0
-    readonly property var labels: ["QUIB", "STASH", "PUSH", "LOG"]
+    property var labels: []
     signal select(int tab)
 
-    // Gives the keyboard focus to a tab (0..3).
+    // Gives the keyboard focus to a tab (by its place).
     function focusTab(tab) {
         const button = tabs.itemAt(tab)
         if (button)
@@ -48,7 +48,7 @@ Rectangle {
                 required property int index
                 required property string modelData
                 objectName: "tab" + modelData
-                width: row.width / 4
+                width: row.width / bar.labels.length
                 height: 48
                 label: modelData
                 selected: bar.current === index

@@ -257,7 +257,8 @@ TestCase {
     }
 
     function test_failureText_data() {
-        const host = AppScope.serviceUpperHost
+        // The deck names the service its own client talks to: the fixture's scripted one.
+        const host = "QUIB.TEST"
         const of = (n) => "x".repeat(n)
         return [
             { tag: "short", text: "Connection refused", shown: "CONNECTION REFUSED" },

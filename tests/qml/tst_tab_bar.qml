@@ -14,6 +14,7 @@ TestCase {
         id: barComponent
         QuibTabBar {
             width: 1000
+            labels: ["QUIB", "STASH", "PUSH", "LOG"]
             property var selections: []
             onSelect: (tab) => selections.push(tab)
         }

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 ScriptedPushApi::ScriptedPushApi(QObject* parent)
-    : QuibApi(QStringLiteral("http://127.0.0.1:9"), parent)
+    : QuibApi(QStringLiteral("https://quib.test"), parent)
 {
 }
 

@@ -1,11 +1,11 @@
 #include "api/quib_api.h"
-#include "root/app_scope.h"
-#include "root/deep_links.h"
+#include "api/service_config.h"
 #include "fake_platform.h"
 #include "loopback_server.h"
+#include "root/app_scope.h"
+#include "root/deep_links.h"
 #include "root/navigator.h"
 #include "root/quib_app.h"
-#include "api/service_config.h"
 #include "state/deck_controller.h"
 
 #include <QCoroTask>
@@ -40,11 +40,6 @@ class TestDeepLinks : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        ServiceConfig::setCurrent(ServiceConfig::fromSetting(QStringLiteral("quib.app")));
-    }
-
     void itemId_data()
     {
         QTest::addColumn<QString>("link");
@@ -101,7 +96,7 @@ private slots:
         QFETCH(QString, link);
         QFETCH(qint64, expected);
         QFETCH(bool, hasId);
-        const std::optional<qint64> id = DeepLinks::itemId(QUrl(link));
+        const std::optional<qint64> id = DeepLinks::itemId(QUrl(link), QStringLiteral("quib.app"));
         QCOMPARE(id.has_value(), hasId);
         if (hasId) QCOMPARE(*id, expected);
     }
@@ -122,7 +117,8 @@ private slots:
         FakeDeepLinkSource source;
         source.launching = QUrl(QStringLiteral("https://quib.app/i/1"));
         QList<qint64> opened;
-        DeepLinks links(&source, [&opened](qint64 id) { opened.append(id); });
+        DeepLinks links(&source, QStringLiteral("quib.app"),
+                        [&opened](qint64 id) { opened.append(id); });
         QVERIFY(opened.isEmpty()); // nothing before start
 
         QCoro::waitFor(links.start());
@@ -138,7 +134,8 @@ private slots:
     {
         FakeDeepLinkSource source;
         QList<qint64> opened;
-        DeepLinks links(&source, [&opened](qint64 id) { opened.append(id); });
+        DeepLinks links(&source, QStringLiteral("quib.app"),
+                        [&opened](qint64 id) { opened.append(id); });
         QCoro::waitFor(links.start());
         links.dispose();
         source.deliver(QUrl(QStringLiteral("https://quib.app/i/9")));
@@ -164,7 +161,8 @@ private slots:
         FakeDeepLinkSource source;
         source.fail = true;
         QList<qint64> opened;
-        DeepLinks links(missing ? nullptr : &source, [&opened](qint64 id) { opened.append(id); });
+        DeepLinks links(missing ? nullptr : &source, QStringLiteral("quib.app"),
+                        [&opened](qint64 id) { opened.append(id); });
         QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
         QCoro::waitFor(links.start());
         // A failed start leaves no subscription.
@@ -262,7 +260,8 @@ private slots:
         server.on(QStringLiteral("GET"), QStringLiteral("/api/item/3"),
                   LoopbackServer::Reply{200, itemJson(3)});
         FakePlatform platform;
-        platform.links.launching = QUrl(QStringLiteral("https://quib.app/i/3"));
+        // The app follows its client's service: links name that service.
+        platform.links.launching = QUrl(server.baseUrl() + QStringLiteral("/i/3"));
         QuibApp app(nullptr, new QuibApi(server.baseUrl()));
         app.setTab(int(QuibTab::Push));
         QCoro::waitFor(app.links()->start());

@@ -1,6 +1,6 @@
 #include "api/api_exception.h"
-#include "records/failure.h"
 #include "api/service_config.h"
+#include "records/failure.h"
 #include "state/user_failure.h"
 #include "util/async.h"
 #include "util/logging.h"
@@ -37,11 +37,6 @@ Q_DECLARE_METATYPE(FailureShownOn)
 class TestFailures : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        ServiceConfig::setCurrent(ServiceConfig::fromSetting(QStringLiteral("https://quib.test")));
-    }
-
     void userText_data()
     {
         QTest::addColumn<Make>("failure");
@@ -90,7 +85,10 @@ private slots:
         QFETCH(Make, failure);
         QFETCH(FailureShownOn, where);
         QFETCH(QString, text);
-        QCOMPARE(userFailureText(failure(), where, 404), text);
+        QCOMPARE(userFailureText(failure(), where,
+                                 ServiceConfig::fromSetting(QStringLiteral("https://quib.test")),
+                                 404),
+                 text);
     }
 
     // A task nobody waits for that fails leaves one line in its area's log and goes

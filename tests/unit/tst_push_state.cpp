@@ -1,13 +1,13 @@
+#include "api/service_config.h"
 #include "fake_platform.h"
 #include "scripted_push_api.h"
-#include "api/service_config.h"
 #include "state/push_state.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QImage>
-#include <QBuffer>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,7 +51,6 @@ class TestPushState : public QObject {
     }
 
 private slots:
-    void initTestCase() { ServiceConfig::setCurrent(ServiceConfig::fromSetting("quib.test")); }
 
     void init()
     {
