@@ -1,14 +1,12 @@
 #include "api/quib_api.h"
 
 #include "api/api_exception.h"
-#include "api/capped_reply.h"
+#include "api/bounded_request.h"
 #include "api/reply_decoding.h"
-#include "api/request_rules.h"
 #include "records/failure.h"
 #include "records/json_fields.h"
 #include "records/web_address.h"
 #include "util/logging.h"
-#include "util/reply_wait.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -19,7 +17,6 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -65,9 +62,12 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
-// Why a reply was cut short, kept on the reply itself: the coroutine waiting for it
-// may outlive neither the reply nor the client.
-constexpr char refusedRedirectMark[] = "quibRefusedRedirect";
+// Only within the service's own origin: another port on its host is another server,
+// and a scheme other than the service's is never down from https.
+bool withinService(const QUrl& to, const QUrl& service)
+{
+    return WebAddress::sameOrigin(to, service);
+}
 
 } // namespace
 
@@ -76,8 +76,6 @@ QuibApi::QuibApi(QString baseUrl, QObject* parent, Duration timeout, Duration up
       _timeout(timeout), _uploadTimeout(uploadTimeout), _http(new QNetworkAccessManager(this))
 {
     _http->setCookieJar(new NoCookies(_http));
-    // Every redirect is judged by redirectAllowed() before it is followed.
-    _http->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 // Replies still running belong to the access manager and go with it; their
@@ -180,31 +178,25 @@ QNetworkRequest QuibApi::_request(const QUrl& address, bool withBody) const
     QNetworkRequest request(address);
     request.setRawHeader("Accept", "application/json");
     if (withBody) request.setRawHeader("Content-Type", "application/json");
-    RequestRules::apply(request);
     return request;
 }
 
 bool QuibApi::redirectAllowed(const QUrl& to) const
 {
-    // Only within the service's own origin: another port on its host is another
-    // server, and a scheme other than the service's is never down from https.
-    return WebAddress::sameOrigin(to, QUrl(_baseUrl));
+    return withinService(to, QUrl(_baseUrl));
 }
 
-void QuibApi::_watch(QNetworkReply* reply) const
+BoundedRequest::Rules QuibApi::_rules(Duration timeout) const
 {
-    // The connections live with the reply; `this` outlives every reply of its
-    // access manager, which it owns.
-    connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl& target) {
-        if (redirectAllowed(target)) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty(refusedRedirectMark, true);
-        reply->abort();
-    });
-    // Read as it arrives and cut off past the cap, however busy this thread is.
-    new CappedReply(reply, maxReplyBytes);
+    BoundedRequest::Rules rules;
+    // A longer reply is a reply of the wrong shape.
+    rules.maxBytes = maxReplyBytes;
+    // The deadline covers the whole reply, body included.
+    rules.deadline = timeout;
+    rules.redirects.allowed = [service = QUrl(_baseUrl)](const QUrl& to) {
+        return withinService(to, service);
+    };
+    return rules;
 }
 
 void QuibApi::_requireOpen() const
@@ -221,9 +213,11 @@ void QuibApi::_requireAlive(const QPointer<QuibApi>& self)
 QCoro::Task<QJsonObject> QuibApi::_get(QUrl address)
 {
     _requireOpen();
-    QNetworkReply* reply = _http->get(_request(address, false));
-    _watch(reply);
-    co_return co_await _finish(reply, _timeout, u"Request"_s);
+    QPointer<QuibApi> self(this);
+    const BoundedRequest::Outcome outcome =
+        co_await BoundedRequest::get(_http, _request(address, false), _rules(_timeout));
+    _requireAlive(self);
+    co_return _answer(outcome, u"Request"_s);
 }
 
 QCoro::Task<QJsonObject> QuibApi::_post(QUrl address, QJsonObject object, Duration timeout)
@@ -235,46 +229,42 @@ QCoro::Task<QJsonObject> QuibApi::_post(QUrl address, QJsonObject object, Durati
 QCoro::Task<QJsonObject> QuibApi::_postBody(QUrl address, QByteArray body, Duration timeout)
 {
     _requireOpen();
-    QNetworkReply* reply = _http->post(_request(address, true), body);
-    _watch(reply);
-    co_return co_await _finish(reply, timeout, u"Request"_s);
+    QPointer<QuibApi> self(this);
+    const BoundedRequest::Outcome outcome =
+        co_await BoundedRequest::post(_http, _request(address, true), body, _rules(timeout));
+    _requireAlive(self);
+    co_return _answer(outcome, u"Request"_s);
 }
 
-QCoro::Task<QJsonObject> QuibApi::_finish(QNetworkReply* reply, Duration timeout, QString what)
+QJsonObject QuibApi::_answer(const BoundedRequest::Outcome& outcome, const QString& what) const
 {
-    QPointer<QuibApi> self(this);
-    QPointer<QNetworkReply> guarded(reply);
-    const auto release = qScopeGuard([guarded] {
-        if (guarded) guarded->deleteLater();
-    });
-
-    // The deadline covers the whole reply, body included.
-    const bool finished = co_await Async::finishedWithin(reply, timeout);
-    _requireAlive(self);
-    if (!guarded) throw NetworkFailure(u"Client closed"_s);
-    if (!finished) {
-        // Abandon it: whatever arrives later is dropped with the reply.
-        qCDebug(lcApi).noquote() << guarded->url().toDisplayString() << "timed out";
-        guarded->abort();
+    using BoundedRequest::End;
+    switch (outcome.end) {
+    case End::gone:
+    case End::cancelled:
+        throw NetworkFailure(u"Client closed"_s);
+    case End::stalled:
+    case End::timedOut:
+        // Abandoned: whatever arrives later is dropped with the reply.
+        qCDebug(lcApi).noquote() << outcome.url.toDisplayString() << "timed out";
         throw TimeoutFailure(what);
-    }
-
-    CappedReply* body = CappedReply::of(guarded);
-    const QByteArray bytes = body ? body->takeBody() : QByteArray();
-    if (body && body->tooLarge())
+    case End::tooLarge:
         throw TypeFailure(u"the reply is larger than %1 MB"_s.arg(maxReplyBytes >> 20));
-    if (guarded->property(refusedRedirectMark).toBool()) throw NetworkFailure(u"Bad redirect"_s);
-
-    const QVariant status = guarded->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (ReplyDecoding::isTransportError(guarded->error()) || !status.isValid()) {
-        if (_closed && guarded->error() == QNetworkReply::OperationCanceledError)
-            throw NetworkFailure(u"Client closed"_s);
-        qCDebug(lcApi).noquote() << guarded->url().toDisplayString()
-                                 << "failed:" << guarded->errorString();
-        throw NetworkFailure(ReplyDecoding::transportErrorText(*guarded));
+    case End::redirectRefused:
+        throw NetworkFailure(u"Bad redirect"_s);
+    case End::answered:
+        break;
     }
-    qCDebug(lcApi).noquote() << guarded->url().toDisplayString() << "answered" << status.toInt();
-    co_return ReplyDecoding::decode(status.toInt(), bytes);
+    if (ReplyDecoding::isTransportError(outcome.error) || !outcome.status.isValid()) {
+        if (_closed && outcome.error == QNetworkReply::OperationCanceledError)
+            throw NetworkFailure(u"Client closed"_s);
+        qCDebug(lcApi).noquote() << outcome.url.toDisplayString()
+                                 << "failed:" << outcome.errorString;
+        throw NetworkFailure(ReplyDecoding::transportErrorText(outcome.error, outcome.errorString));
+    }
+    qCDebug(lcApi).noquote() << outcome.url.toDisplayString() << "answered"
+                             << outcome.status.toInt();
+    return ReplyDecoding::decode(outcome.status.toInt(), outcome.body);
 }
 
 Item QuibApi::_item(const QJsonObject& object) const

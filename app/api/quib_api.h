@@ -12,8 +12,11 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QNetworkRequest;
+namespace BoundedRequest {
+struct Rules;
+struct Outcome;
+} // namespace BoundedRequest
 
 // The one client of the service's HTTP JSON interface. Every operation is a
 // coroutine that ends with its result or throws ApiException, TimeoutFailure,
@@ -59,10 +62,12 @@ private:
     // Sends the object as compact UTF-8 JSON.
     QCoro::Task<QJsonObject> _post(QUrl address, QJsonObject object, Duration timeout);
     QCoro::Task<QJsonObject> _postBody(QUrl address, QByteArray body, Duration timeout);
-    QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, Duration timeout, QString what);
     QNetworkRequest _request(const QUrl& address, bool withBody) const;
-    // Cuts a reply off past maxReplyBytes and judges its redirects.
-    void _watch(QNetworkReply* reply) const;
+    // The bounds of a request: maxReplyBytes, the deadline, redirects within the
+    // service's origin.
+    BoundedRequest::Rules _rules(Duration timeout) const;
+    // The JSON object of a request's outcome, or the failure it ended in.
+    QJsonObject _answer(const BoundedRequest::Outcome& outcome, const QString& what) const;
     void _requireOpen() const;
     static void _requireAlive(const QPointer<QuibApi>& self);
     Item _item(const QJsonObject& object) const;

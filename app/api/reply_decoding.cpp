@@ -77,9 +77,9 @@ bool isTransportError(QNetworkReply::NetworkError error)
            error == QNetworkReply::ProtocolFailure;
 }
 
-QString transportErrorText(const QNetworkReply& reply)
+QString transportErrorText(QNetworkReply::NetworkError error, const QString& errorString)
 {
-    switch (reply.error()) {
+    switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("Connection refused");
     case QNetworkReply::RemoteHostClosedError:
@@ -104,11 +104,10 @@ QString transportErrorText(const QNetworkReply& reply)
     default:
         break;
     }
-    if (reply.error() >= QNetworkReply::ProxyConnectionRefusedError &&
-        reply.error() <= QNetworkReply::UnknownProxyError)
+    if (error >= QNetworkReply::ProxyConnectionRefusedError &&
+        error <= QNetworkReply::UnknownProxyError)
         return QStringLiteral("Proxy failure");
-    const QString text = reply.errorString();
-    return text.isEmpty() ? QStringLiteral("Network failure") : text;
+    return errorString.isEmpty() ? QStringLiteral("Network failure") : errorString;
 }
 
 } // namespace ReplyDecoding

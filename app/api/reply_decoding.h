@@ -22,7 +22,8 @@ QString defaultMessage(int status);
 // statuses as errors; those are answers of the service, not transport failures.
 bool isTransportError(QNetworkReply::NetworkError error);
 
-// A short readable text for a transport failure ("Connection refused").
-QString transportErrorText(const QNetworkReply& reply);
+// A short readable text for a transport failure ("Connection refused"); Qt's own
+// `errorString` for one without a text of ours.
+QString transportErrorText(QNetworkReply::NetworkError error, const QString& errorString);
 
 } // namespace ReplyDecoding

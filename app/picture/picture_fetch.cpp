@@ -1,37 +1,31 @@
 #include "picture/picture_fetch.h"
 
 #include "api/api_exception.h"
-#include "api/capped_reply.h"
+#include "api/bounded_request.h"
 #include "api/encoded_body.h"
-#include "picture/picture_address.h"
 #include "platform/platform.h"
-#include "util/reply_wait.h"
+#include "records/web_address.h"
 
 #include <QAbstractNetworkCache>
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
-#include <QScopeGuard>
-#include <algorithm>
 #include <memory>
 
 namespace PictureFetch {
 
+bool redirectAllowed(const QUrl& picture, const QUrl& target)
+{
+    return WebAddress::isWeb(picture) && WebAddress::isWeb(target);
+}
+
 namespace {
 
-constexpr char refusedRedirect[] = "quibRefusedRedirect";
-
-void guardRedirects(QNetworkReply* reply, const QUrl& picture)
+// A picture address comes from a reply anyone can post to: only a web address is
+// read (the access manager would read file: and qrc: addresses from this machine).
+bool isReadable(const QUrl& url)
 {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, picture](const QUrl& to) {
-        if (PictureAddress::redirectAllowed(picture, reply->url().resolved(to))) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty(refusedRedirect, true);
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
+    return WebAddress::isWeb(url);
 }
 
 // One request, read to its end or cut off.
@@ -39,49 +33,47 @@ QCoro::Task<QByteArray> attempt(QNetworkAccessManager* manager, QUrl url,
                                 QNetworkRequest::CacheLoadControl cache, Limits limits,
                                 std::stop_token stop)
 {
-    QNetworkRequest request = PictureAddress::request(url, cache);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, cache);
     // Qt hands a free connection to the waiting requests of high priority first.
     if (limits.act) request.setPriority(QNetworkRequest::HighPriority);
-    QPointer<QNetworkReply> reply = manager->get(request);
-    // Whatever ends this attempt, the reply lets go of its connection and the
-    // disk cache drops what it kept of an unfinished body.
-    const auto release = qScopeGuard([reply] {
-        if (!reply) return;
-        if (reply->isRunning()) reply->abort();
-        reply->deleteLater();
-    });
-    guardRedirects(reply, url);
-    QPointer<CappedReply> body = new CappedReply(reply, limits.maxBytes);
-    body->setStallTimeout(limits.stall);
-    std::stop_callback callOff(stop, [reply] {
-        if (reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
+    BoundedRequest::Rules rules;
+    rules.maxBytes = limits.maxBytes;
+    rules.deadline = limits.deadline;
+    rules.stall = limits.stall;
+    rules.redirects.allowed = [url](const QUrl& target) { return redirectAllowed(url, target); };
+    rules.redirects.maxHops = maxRedirects;
 
-    const bool finished = co_await Async::finishedWithin(reply.data(), limits.deadline);
-    if (stop.stop_requested()) throw Cancelled();
-    if (!reply || !body) throw NetworkFailure(QStringLiteral("picture network gone"));
-    if (body->stalled())
+    const BoundedRequest::Outcome outcome =
+        co_await BoundedRequest::get(manager, request, std::move(rules), stop);
+    using BoundedRequest::End;
+    switch (outcome.end) {
+    case End::cancelled:
+        throw Cancelled();
+    case End::gone:
+        throw NetworkFailure(QStringLiteral("picture network gone"));
+    case End::stalled:
         throw TimeoutFailure(QStringLiteral("Picture ") + url.toString() +
                              QStringLiteral(" (no bytes)"));
-    if (!finished) throw TimeoutFailure(QStringLiteral("Picture ") + url.toString());
-    QByteArray bytes = reply->error() == QNetworkReply::NoError ? body->takeBody() : QByteArray();
-    if (body->tooLarge()) {
-        // A body that ended before the abort came through was stored whole.
-        if (QAbstractNetworkCache* cache = manager->cache()) cache->remove(reply->url());
+    case End::timedOut:
+        throw TimeoutFailure(QStringLiteral("Picture ") + url.toString());
+    case End::tooLarge:
         throw TooLarge(limits.maxBytes);
+    case End::redirectRefused:
+        throw RedirectRefused(url);
+    case End::answered:
+        break;
     }
-    if (reply->property(refusedRedirect).toBool()) throw RedirectRefused(url);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() == QNetworkReply::NoError) {
+    if (outcome.error == QNetworkReply::NoError) {
         // Qt can end a chain of redirects that runs in circles between hosts on the
         // last redirect, without an error: its empty body is no picture.
-        const int code = status.toInt();
+        const int code = outcome.status.toInt();
         if (code >= 300 && code < 400 && code != 304) throw RedirectRefused(url);
-        co_return bytes;
+        co_return outcome.body;
     }
-    if (status.isValid())
-        throw ApiException(status.toInt(), QStringLiteral("picture ") + url.toString());
-    throw NetworkFailure(reply->errorString());
+    if (outcome.status.isValid())
+        throw ApiException(outcome.status.toInt(), QStringLiteral("picture ") + url.toString());
+    throw NetworkFailure(outcome.errorString);
 }
 
 } // namespace
@@ -92,7 +84,7 @@ QCoro::Task<QByteArray> fetch(QUrl url, Limits limits, std::stop_token stop)
     // The manager may go (and take its replies) during a wait.
     QPointer<QNetworkAccessManager> manager = network ? network->manager() : nullptr;
     if (!manager) throw NetworkFailure(QStringLiteral("no picture network"));
-    if (!PictureAddress::isReadable(url))
+    if (!isReadable(url))
         throw NetworkFailure(QStringLiteral("not a web address: ") + url.toString());
     std::exception_ptr unreachable;
     for (const auto cache : {QNetworkRequest::PreferCache, QNetworkRequest::AlwaysCache}) {
@@ -117,7 +109,7 @@ QByteArray cached(const QUrl& url, qint64 maxBytes)
     ImageNetwork* network = Platform::imageNetwork();
     QNetworkAccessManager* manager = network ? network->manager() : nullptr;
     QAbstractNetworkCache* cache = manager ? manager->cache() : nullptr;
-    if (!cache || !PictureAddress::isReadable(url)) return {};
+    if (!cache || !isReadable(url)) return {};
     std::unique_ptr<QIODevice> data(cache->data(url));
     if (!data) return {};
     // Kept as it came over the wire: unpacked here as a reply is.
@@ -127,7 +119,7 @@ QByteArray cached(const QUrl& url, qint64 maxBytes)
     EncodedBody body(encoding);
     QByteArray bytes;
     for (;;) {
-        const QByteArray raw = data->read(CappedReply::pieceBytes);
+        const QByteArray raw = data->read(BoundedRequest::pieceBytes);
         if (raw.isEmpty()) return bytes;
         if (body.unpack(raw, bytes, maxBytes - bytes.size())) return {};
     }

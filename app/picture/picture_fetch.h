@@ -11,7 +11,18 @@
 // The one way a picture's bytes are read, for every use: the tiles, the item
 // screen and the deck's cards, COPY IMAGE and a drag out of the window. Through
 // the platform's image network and its disk cache, bounded in size and in time.
+//
+// A picture address comes from a reply anyone can post to: only a web address is
+// read (the access manager would read file: and qrc: addresses from this machine),
+// and a server's redirect is followed only to another web address. Where it leads
+// matters no more than the address itself: a picture may name any web host
+// directly, and image hosts commonly send their pages on to another host (a CDN).
+// The number of hops is bounded, and the caps and deadline cover all of them
+// together.
 namespace PictureFetch {
+
+// The most hops a picture's request follows.
+inline constexpr int maxRedirects = 5;
 
 struct Limits {
     // The most a picture's encoded bytes may weigh; the read stops there, whatever
@@ -23,7 +34,7 @@ struct Limits {
     // few connections per host exist: a stalled request would hold one for the
     // whole deadline, and six of them every other picture from that host.
     // A body that trickles in is as stalled as a silent one: fewer than
-    // CappedReply::movingBytes in a stall time counts as no byte.
+    // BoundedRequest::movingBytes in a stall time counts as no byte.
     std::chrono::milliseconds stall = std::chrono::seconds(5);
     // A user's act (COPY IMAGE): asked of the host ahead of the tiles' pictures
     // waiting for a connection, so it does not queue behind a screenful of them.
@@ -61,6 +72,10 @@ public:
 // or a stall), NetworkFailure, ApiException (the server's status), RedirectRefused
 // or Cancelled.
 QCoro::Task<QByteArray> fetch(QUrl url, Limits limits = {}, std::stop_token stop = {});
+
+// Whether a request for `picture` may follow a redirect to `target`: to any http
+// or https address, never to another scheme.
+bool redirectAllowed(const QUrl& picture, const QUrl& target);
 
 // What the disk cache already holds for `url`, read at once; empty when nothing, or
 // when what it holds passes the bound.

@@ -1,6 +1,7 @@
 #include "root/actions.h"
 
 #include "api/api_exception.h"
+#include "picture/picture_bytes.h"
 #include "picture/picture_fetch.h"
 #include "platform/platform.h"
 #include "records/failure.h"
@@ -118,7 +119,7 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
         PictureFetch::Limits limits = _pictureLimits;
         limits.act = true;
         bytes = co_await PictureFetch::fetch(QUrl(item.imageUrl()), limits);
-        type = pictureTypeOf(bytes);
+        type = PictureBytes::typeOf(bytes);
         if (!type) throw NetworkFailure(QStringLiteral("not a picture: ") + item.imageUrl());
     } catch (...) {
         // Nothing was copied, nothing stashed, and nothing of the picture kept.
@@ -127,11 +128,7 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
     }
     // The bitmap form is made here, off the window's thread, before it is offered: made
     // on request, another program's paste would stall the window while it encodes.
-    // A PNG is its own bitmap.
-    const bool isPng = type->mimeType == QLatin1String("image/png");
-    std::function<QByteArray()> encode = [bytes, isPng] {
-        return isPng ? QByteArray() : PictureTransfer::png(PictureTransfer::firstFrame(bytes));
-    };
+    std::function<QByteArray()> encode = [bytes] { return PictureBytes::firstFramePng(bytes); };
     const QByteArray png = co_await QtConcurrent::run(std::move(encode));
     QString file;
     try {
@@ -168,14 +165,14 @@ void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
         // A shown picture is in the disk cache: read at once, so the drag starts
         // under the pointer without waiting for anything.
         const QByteArray bytes = PictureFetch::cached(QUrl(item.imageUrl()));
-        if (pictureTypeOf(bytes)) {
+        if (PictureBytes::typeOf(bytes)) {
             try {
                 file = PictureFiles().store(item.id(), bytes);
             } catch (const Failure& failure) {
                 qCWarning(lcState).noquote() << "picture file:" << failure.text();
                 without = QStringLiteral("(its file could not be written)");
             }
-            thumbnail = PictureTransfer::firstFrame(bytes, 160);
+            thumbnail = PictureBytes::firstFrame(bytes, 160);
         }
     }
     // Owned by the application, not this object: the view may go during the drag.

@@ -1,7 +1,5 @@
 #include "root/picture_transfer.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
@@ -71,31 +69,6 @@ QMimeData* copyData(const QByteArray& bytes, const PictureType& type, const QByt
         data->setData(QStringLiteral("application/x-kde4-urilist"), uri + "\r\n");
     }
     return data;
-}
-
-QByteArray png(const QImage& image)
-{
-    QByteArray bytes;
-    if (image.isNull()) return bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) bytes.clear();
-    return bytes;
-}
-
-QImage firstFrame(const QByteArray& bytes, int side)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    if (side > 0) {
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > side || size.height() > side))
-            reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
-    }
-    return reader.read();
 }
 
 } // namespace PictureTransfer

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "picture/picture_bytes.h"
 #include "records/item.h"
-#include "state/picture_files.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 
 class QMimeData;
@@ -30,12 +29,5 @@ QMimeData* copyData(const QByteArray& bytes, const PictureType& type, const QByt
 // Whether a paste in Chromium should get the picture's file rather than the PNG:
 // the picture's type is one that comment boxes take.
 bool pastesAsFile(const PictureType& type);
-
-// The image as PNG bytes; empty when it is null or does not encode.
-QByteArray png(const QImage& image);
-
-// The picture's first frame, decoded to fit a `side`-pixel square; null when the
-// bytes do not decode.
-QImage firstFrame(const QByteArray& bytes, int side = 0);
 
 } // namespace PictureTransfer

@@ -1,5 +1,6 @@
 #include "state/picture_files.h"
 
+#include "picture/picture_bytes.h"
 #include "records/failure.h"
 #include "util/cache_folder.h"
 #include "util/file_replace.h"
@@ -12,19 +13,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-std::optional<PictureType> pictureTypeOf(const QByteArray& bytes)
-{
-    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
-        return PictureType{QStringLiteral("image/gif"), QStringLiteral("gif")};
-    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
-        return PictureType{QStringLiteral("image/webp"), QStringLiteral("webp")};
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        return PictureType{QStringLiteral("image/png"), QStringLiteral("png")};
-    if (bytes.startsWith("\xff\xd8\xff"))
-        return PictureType{QStringLiteral("image/jpeg"), QStringLiteral("jpg")};
-    return std::nullopt;
-}
 
 PictureFiles::PictureFiles(QString folder, int keep)
     : _folder(folder.isEmpty() ? CacheFolder::path() + QStringLiteral("/shared")
@@ -70,7 +58,7 @@ QFileInfoList pictureFiles(const QString& folder)
 
 QString PictureFiles::store(qint64 id, const QByteArray& bytes) const
 {
-    const std::optional<PictureType> type = pictureTypeOf(bytes);
+    const std::optional<PictureType> type = PictureBytes::typeOf(bytes);
     if (!type) throw Failure(QStringLiteral("not a picture"));
     if (!QDir().mkpath(_folder)) throw Failure(QStringLiteral("cannot make ") + _folder);
     const QString path = QDir(_folder).absoluteFilePath(fileName(id, type->extension));

@@ -2,18 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
-
-// What a picture's bytes are: the media type other programs know it by and the
-// file extension that goes with it. Only the four kinds the service hosts.
-struct PictureType {
-    QString mimeType;  // "image/gif", "image/webp", "image/png", "image/jpeg"
-    QString extension; // "gif", "webp", "png", "jpg"
-};
-
-// Tells the kind from the bytes themselves (a server's Content-Type or a URL's
-// extension can lie); none when the bytes are none of the four.
-std::optional<PictureType> pictureTypeOf(const QByteArray& bytes);
 
 // The pictures handed to other programs as files (a drag, a copy): one folder in
 // the user's cache, one file per item named quib-<id>.<ext>. A file already there

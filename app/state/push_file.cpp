@@ -1,6 +1,7 @@
 #include "state/push_file.h"
 
-#include <QBuffer>
+#include "picture/picture_bytes.h"
+
 #include <QCoroFuture>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -72,11 +73,8 @@ QCoro::Task<PushFile> readPushFile(QString path, qint64 limit, std::chrono::mill
 QCoro::Task<PushFile> encodePushPng(QImage image, qint64 limit)
 {
     std::function<PushFile()> work = [image, limit] {
-        if (image.isNull()) return PushFile{};
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG")) return PushFile{};
+        QByteArray bytes = PictureBytes::png(image);
+        if (bytes.isEmpty()) return PushFile{};
         return limited(std::move(bytes), limit);
     };
     co_return co_await QtConcurrent::run(std::move(work));

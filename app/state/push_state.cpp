@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/quib_api.h"
 #include "api/service_config.h"
+#include "picture/picture_bytes.h"
 #include "platform/platform.h"
 #include "records/failure.h"
 #include "state/user_failure.h"
@@ -10,7 +11,6 @@
 
 #include <QCoroFuture>
 #include <QImage>
-#include <QImageReader>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QPointer>
@@ -299,11 +299,6 @@ QCoro::Task<void> PushState::dropUrlTask(QUrl url)
     _offerAddress(text);
 }
 
-namespace {
-// The clipboard formats taken as they are, best first (animated formats before stills).
-constexpr const char* pastedImageFormats[] = {"image/gif", "image/webp", "image/png", "image/jpeg"};
-} // namespace
-
 QCoro::Task<void> PushState::pasteClipboardTask()
 {
     QPointer<ClipboardService> clipboard = Platform::clipboard();
@@ -339,15 +334,15 @@ QCoro::Task<void> PushState::pasteClipboardTask()
     // PNG encode of a possibly large screenshot. Other pictures (a bitmap from an
     // older program) are decoded and sent as PNG. The forms are chosen before any is
     // read, as the clipboard may change during a read.
+    // Those the service hosts are taken as they are, animated ones first.
     QStringList asTheyAre;
-    for (const char* format : pastedImageFormats) {
-        if (formats.contains(QLatin1String(format))) asTheyAre << QLatin1String(format);
+    for (const QString& format : PictureBytes::hostedTypes()) {
+        if (formats.contains(format)) asTheyAre << format;
     }
     QStringList bitmaps;
-    const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
     for (const QString& format : formats) {
         if (format.startsWith(QLatin1String("image/")) && !asTheyAre.contains(format) &&
-            decodable.contains(format.toLatin1()))
+            PictureBytes::decodable(format))
             bitmaps << format;
     }
     // An image object only, as this program's own clipboard (or a test's) holds.
@@ -373,7 +368,9 @@ QCoro::Task<void> PushState::pasteClipboardTask()
             co_return;
         }
         if (read.bytes.isEmpty()) continue;
-        std::function<QImage()> decode = [bytes = read.bytes] { return QImage::fromData(bytes); };
+        std::function<QImage()> decode = [bytes = read.bytes] {
+            return PictureBytes::decode(bytes);
+        };
         const QImage image = co_await QtConcurrent::run(std::move(decode));
         if (!self) co_return;
         if (image.isNull()) {

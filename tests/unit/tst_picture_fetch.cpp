@@ -1,6 +1,5 @@
 #include "api/api_exception.h"
 #include "loopback_server.h"
-#include "picture/picture_address.h"
 #include "picture/picture_fetch.h"
 #include "platform/platform.h"
 #include "platform_services.h"
@@ -477,7 +476,7 @@ private slots:
         QFETCH(QString, picture);
         QFETCH(QString, target);
         QFETCH(bool, allowed);
-        QCOMPARE(PictureAddress::redirectAllowed(QUrl(picture), QUrl(target)), allowed);
+        QCOMPARE(PictureFetch::redirectAllowed(QUrl(picture), QUrl(target)), allowed);
     }
 
     // Pictures go out under the same rules as the service's requests: the

@@ -1,5 +1,6 @@
 #include "state/picture_files.h"
 
+#include "picture/picture_bytes.h"
 #include "records/failure.h"
 
 #include <QDateTime>
@@ -77,7 +78,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, mimeType);
         QFETCH(QString, extension);
-        const std::optional<PictureType> type = pictureTypeOf(bytes);
+        const std::optional<PictureType> type = PictureBytes::typeOf(bytes);
         QCOMPARE(type.has_value(), !mimeType.isEmpty());
         if (type) {
             QCOMPARE(type->mimeType, mimeType);

@@ -1,0 +1,72 @@
+#include "picture/picture_bytes.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace PictureBytes {
+
+std::optional<PictureType> typeOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return PictureType{QStringLiteral("image/gif"), QStringLiteral("gif")};
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return PictureType{QStringLiteral("image/webp"), QStringLiteral("webp")};
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return PictureType{QStringLiteral("image/png"), QStringLiteral("png")};
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return PictureType{QStringLiteral("image/jpeg"), QStringLiteral("jpg")};
+    return std::nullopt;
+}
+
+const QStringList& hostedTypes()
+{
+    static const QStringList types{QStringLiteral("image/gif"), QStringLiteral("image/webp"),
+                                   QStringLiteral("image/png"), QStringLiteral("image/jpeg")};
+    return types;
+}
+
+bool decodable(const QString& mimeType)
+{
+    // The plugins are found once; they do not change while the program runs.
+    static const QList<QByteArray> types = QImageReader::supportedMimeTypes();
+    return types.contains(mimeType.toLatin1());
+}
+
+QImage decode(const QByteArray& bytes)
+{
+    return QImage::fromData(bytes);
+}
+
+QImage firstFrame(const QByteArray& bytes, int side)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (side > 0) {
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > side || size.height() > side))
+            reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
+    }
+    return reader.read();
+}
+
+QByteArray png(const QImage& image)
+{
+    QByteArray bytes;
+    if (image.isNull()) return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) bytes.clear();
+    return bytes;
+}
+
+QByteArray firstFramePng(const QByteArray& bytes)
+{
+    const std::optional<PictureType> type = typeOf(bytes);
+    if (type && type->mimeType == QLatin1String("image/png")) return {};
+    return png(firstFrame(bytes));
+}
+
+} // namespace PictureBytes
