@@ -1,5 +1,6 @@
 #include "picture/animated_frames.h"
 
+#include "picture/picture_bytes.h"
 #include "records/failure.h"
 #include "util/async.h"
 #include "util/logging.h"
@@ -82,6 +83,7 @@ private:
         _buffer->setData(_bytes);
         _buffer->open(QIODevice::ReadOnly);
         _reader = std::make_unique<QImageReader>(_buffer.get());
+        PictureBytes::readAs(*_reader, _bytes);
         _index = 0;
     }
 
@@ -354,8 +356,8 @@ QCoro::Task<void> AnimatedFrames::_run(bool fromStart, bool closeAfter, quint64 
         frame = co_await QtConcurrent::run(animationPool(), std::move(work));
     } catch (...) {
         // A frame that cannot be decoded is a null image, handled below.
-        qCWarning(lcImage).noquote() << "decoding an animation frame failed:"
-                                     << failureText(std::current_exception());
+        qCWarning(lcImage).noquote()
+            << "decoding an animation frame failed:" << failureText(std::current_exception());
     }
     if (!self) co_return;
     _decoding = false;

@@ -1,6 +1,7 @@
 #include "picture/decoded_picture.h"
 
 #include "picture/animated_frames.h"
+#include "picture/picture_bytes.h"
 #include "records/failure.h"
 #include "util/async.h"
 #include "util/logging.h"
@@ -33,6 +34,7 @@ std::optional<DecodedPicture::Header> DecodedPicture::readHeader(const QByteArra
     probe.setData(bytes);
     probe.open(QIODevice::ReadOnly);
     QImageReader reader(&probe);
+    PictureBytes::readAs(reader, bytes);
     if (!reader.canRead()) return std::nullopt;
     Header header;
     header.size = reader.size();
@@ -58,6 +60,7 @@ QImage DecodedPicture::decodeStill(const QByteArray& bytes, QSize pixels,
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    PictureBytes::readAs(reader, bytes);
     reader.setScaledSize(pixels);
     return reader.read();
 }
@@ -93,18 +96,20 @@ void DecodedPicture::releaseScratchSoon()
 
 void DecodedPicture::warmUp()
 {
-    // Finding the reader for a picture's bytes loads the format plugins one by one
-    // until one claims them; a tiny picture of each format the service serves
-    // leaves every one of them loaded.
-    QList<QByteArray> samples = {
-        QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")};
-    QImage pixel(1, 1, QImage::Format_RGB32);
-    pixel.fill(Qt::black);
-    for (const char* format : {"png", "jpeg", "webp"}) {
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        if (pixel.save(&out, format)) samples.append(out.data());
-    }
+    // The first picture of each kind the service serves loads that kind's image
+    // plugin; a tiny picture of each, read here, has them loaded before the first
+    // card. Read, not written: Qt looks for a writer in every plugin it has (TIFF,
+    // MNG, ICNS …) and would leave them all, with their libraries, resident.
+    const QList<QByteArray> samples = {
+        QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"),
+        QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABAQAAAAA3bvkkAAAACklEQVQI12NgAAAAAgAB"
+            "4iG8MwAAAABJRU5ErkJggg=="),
+        QByteArray::fromBase64(
+            "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8M"
+            "CgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/wAALCAABAAEBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAACf/E"
+            "ABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AKp//2Q=="),
+        QByteArray::fromBase64("UklGRiQAAABXRUJQVlA4IBgAAAAwAQCdASoBAAEAAgA0JaQAA3AA/vv9UAA=")};
     for (const QByteArray& sample : samples) {
         if (const std::optional<Header> header = readHeader(sample))
             decodeStill(sample, header->size);

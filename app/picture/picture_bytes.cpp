@@ -18,6 +18,14 @@ std::optional<PictureType> typeOf(const QByteArray& bytes)
     return std::nullopt;
 }
 
+void readAs(QImageReader& reader, const QByteArray& bytes)
+{
+    const std::optional<PictureType> type = typeOf(bytes);
+    if (!type) return;
+    reader.setFormat(type->mimeType.mid(6).toLatin1()); // "gif", "webp", "png", "jpeg"
+    reader.setAutoDetectImageFormat(false);
+}
+
 const QStringList& hostedTypes()
 {
     static const QStringList types{QStringLiteral("image/gif"), QStringLiteral("image/webp"),
@@ -34,7 +42,12 @@ bool decodable(const QString& mimeType)
 
 QImage decode(const QByteArray& bytes)
 {
-    return QImage::fromData(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    readAs(reader, bytes);
+    return reader.read();
 }
 
 QImage firstFrame(const QByteArray& bytes, int side)
@@ -43,6 +56,7 @@ QImage firstFrame(const QByteArray& bytes, int side)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    readAs(reader, bytes);
     reader.setAutoTransform(true);
     if (side > 0) {
         const QSize size = reader.size();

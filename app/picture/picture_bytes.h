@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+class QImageReader;
+
 // What a picture's bytes are: the media type other programs know it by and the
 // file extension that goes with it. Only the four kinds the service hosts.
 struct PictureType {
@@ -21,6 +23,12 @@ namespace PictureBytes {
 // Tells the kind from the bytes themselves (a server's Content-Type or a URL's
 // extension can lie); none when the bytes are none of the four.
 std::optional<PictureType> typeOf(const QByteArray& bytes);
+
+// Opens `reader` on `device` as the kind the bytes are, so that only that kind's
+// image plugin is loaded: left to guess, Qt loads every plugin it has (TIFF, MNG,
+// ICNS …) with their libraries, and keeps them. Bytes of no known kind are left to
+// Qt's guess.
+void readAs(QImageReader& reader, const QByteArray& bytes);
 
 // The media types of the four kinds, the animated ones first: the order in which a
 // clipboard's forms are taken as they are.
