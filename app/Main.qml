@@ -121,7 +121,7 @@ Item {
     // moment after start for a window that starts hidden, the tray's), so the log
     // is filled by the time it is opened.
     property bool _started: false
-    on_StartedChanged: if (AppScope.log && AppScope.log.isEmpty) AppScope.log.loadMoreLater()
+    on_StartedChanged: if (AppScope.log && AppScope.log.isEmpty) AppScope.log.loadMore()
     Connections {
         target: root.hostWindow
         enabled: !root._started

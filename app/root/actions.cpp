@@ -77,7 +77,7 @@ QCoro::Task<void> ItemActions::copyMarkdownTask(Item item, bool stash)
     if (stash) {
         QPointer<StashStore> store = self->_stash;
         if (!store) co_return;
-        co_await store->add(item);
+        co_await store->addTask(item);
         if (!self) co_return;
     }
     emit self->message(Navigator::itemMessage(QStringLiteral("COPIED"), item), false);
@@ -140,7 +140,7 @@ QCoro::Task<void> ItemActions::copyImageTask(Item item, bool stash)
     if (!clipboard) co_return;
     co_await clipboard->setMimeData(PictureTransfer::copyData(bytes, *type, png, file));
     if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
-    if (store) co_await store->add(item);
+    if (store) co_await store->addTask(item);
     tell(Navigator::itemMessage(QStringLiteral("IMAGE COPIED"), item), false);
 }
 
@@ -200,7 +200,7 @@ void ItemActions::_drag(const Item& item, bool pictureShown, bool stash)
 QCoro::Task<void> ItemActions::_afterDrop(QPointer<ItemActions> self, QPointer<StashStore> store,
                                           Item item)
 {
-    if (store) co_await store->add(item);
+    if (store) co_await store->addTask(item);
     if (self) emit self->message(Navigator::itemMessage(QStringLiteral("DRAGGED"), item), false);
 }
 
@@ -242,7 +242,7 @@ QCoro::Task<bool> ItemActions::stashTask(Item item)
     QPointer<ItemActions> self(this);
     QPointer<StashStore> store = _stash;
     if (!store) co_return false;
-    co_await store->add(item);
+    co_await store->addTask(item);
     if (self) emit self->message(Navigator::itemMessage(QStringLiteral("STASHED"), item), false);
     co_return true;
 }

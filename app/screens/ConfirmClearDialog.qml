@@ -26,7 +26,7 @@ Dialog {
 
     function answer(clear) {
         if (clear && dialog.stash)
-            dialog.stash.clearTask()
+            dialog.stash.clear()
         dialog.close()
     }
 

@@ -33,7 +33,7 @@ Item {
             label: "RETRY"
             height: 52
             fontSize: 24
-            action: empty.failed ? function () { empty.log.loadMoreLater() } : null
+            action: empty.failed ? function () { empty.log.loadMore() } : null
         }
     }
 }

@@ -19,7 +19,7 @@ Item {
         const later = Qt.callLater
         later(() => {
             if (screen.log && screen.log.isEmpty)
-                screen.log.loadMoreLater()
+                screen.log.loadMore()
         })
     }
 
@@ -32,7 +32,7 @@ Item {
     Shortcut {
         sequences: ["F5", "Ctrl+R"]
         enabled: screen.visible && screen.enabled && !!screen.log
-        onActivated: screen.log.refreshLater()
+        onActivated: screen.log.refresh()
     }
 
     Item {
@@ -75,13 +75,13 @@ Item {
             model: screen.log ? screen.log.model : null
             refilling: !!screen.log && screen.log.loading
             // The log turns the call away while a page is loading or after the last one.
-            onNearEnd: screen.log.loadMoreLater()
+            onNearEnd: screen.log.loadMore()
             delegate: LogTile { actions: itemActions }
             tail: LogTail { log: screen.log }
             tailHeight: 80
             onDraggingChanged: {
                 if (!dragging && -contentY >= screen.pullThreshold && screen.log)
-                    screen.log.refreshLater()
+                    screen.log.refresh()
             }
         }
         // A refreshed log starts again at its top; another tab or an item screen over

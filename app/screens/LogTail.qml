@@ -16,7 +16,7 @@ Item {
         label: "RETRY"
         height: 48
         fontSize: 22
-        action: visible ? function () { tail.log.loadMoreLater() } : null
+        action: visible ? function () { tail.log.loadMore() } : null
     }
     Spinner {
         objectName: "tailSpinner"

@@ -160,7 +160,7 @@ void DeckController::advance()
 {
     if (!_cards.isEmpty()) _remember(_cards.takeFirst().id());
     notify();
-    _fillLater();
+    _startFilling();
 }
 
 void DeckController::keep()
@@ -169,7 +169,7 @@ void DeckController::keep()
         if (Haptics* haptics = Platform::haptics()) haptics->mediumImpact();
         // The stash holds the card at once; the write goes on behind, and a failed
         // one leaves the card in the stash in memory, which is what the user sees.
-        if (_stash) Async::detach(_stash->add(_cards.first()), lcState, "stashing a kept card");
+        if (_stash) Async::detach(_stash->addTask(_cards.first()), lcState, "stashing a kept card");
     }
     advance();
 }
@@ -194,7 +194,7 @@ void DeckController::showItem(const Item& item)
     notify();
 }
 
-QCoro::Task<void> DeckController::retry()
+QCoro::Task<void> DeckController::retryTask()
 {
     _setError(std::nullopt);
     notify();
@@ -211,15 +211,15 @@ void DeckController::setMode(DeckMode mode)
     _exhausted = false;
     _setError(std::nullopt);
     notify();
-    _fillLater();
+    _startFilling();
 }
 
-void DeckController::retryLater()
+QCoro::QmlTask DeckController::retry()
 {
-    Async::detach(retry(), lcState, "retrying the deck");
+    return Async::toQml(retryTask(), lcState, "retrying the deck");
 }
 
-void DeckController::_fillLater()
+void DeckController::_startFilling()
 {
     Async::detach(fill(), lcState, "refilling the deck");
 }

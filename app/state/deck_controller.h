@@ -3,6 +3,7 @@
 #include "records/item.h"
 #include "state/observable.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -58,7 +59,7 @@ public:
 
     QCoro::Task<void> start();
     QCoro::Task<void> fill();
-    QCoro::Task<void> retry();
+    QCoro::Task<void> retryTask();
     Q_INVOKABLE void setMode(Mode mode);
     Q_INVOKABLE void advance();
     Q_INVOKABLE void showItem(const Item& item);
@@ -68,8 +69,8 @@ public:
     // A swipe to the left: the deck moves on.
     Q_INVOKABLE void skip();
 
-    // QML entry point: starts retry() without waiting.
-    Q_INVOKABLE void retryLater();
+    // For QML: retryTask(), which never rejects; a failure stays in the deck.
+    Q_INVOKABLE QCoro::QmlTask retry();
 
     // QML-facing reads.
     Item currentOrInvalid() const;
@@ -119,7 +120,7 @@ private:
     void _remember(qint64 id);
     void _setError(std::optional<QString> error, QString message = {});
     // Starts fill() without waiting.
-    void _fillLater();
+    void _startFilling();
 
     QuibApi* _api;
     QPointer<StashStore> _stash;

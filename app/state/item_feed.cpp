@@ -9,16 +9,21 @@ ItemFeed::ItemFeed(QObject* parent) : Observable(parent)
         if (!isReleased()) emit countChanged();
     });
     // Qt's views (and the model checker) page the model themselves.
-    _model.setPaging([this] { return hasMore(); }, [this] { loadMoreLater(); });
+    _model.setPaging([this] { return hasMore(); }, [this] { _startLoadingMore(); });
 }
 
-void ItemFeed::loadMoreLater()
+QCoro::QmlTask ItemFeed::loadMore()
+{
+    return Async::toQml(loadMoreTask(), lcState, "loading more of a feed");
+}
+
+void ItemFeed::_startLoadingMore()
 {
     // Not waited for: a failure is recorded by the feed itself.
-    Async::detach(loadMore(), lcState, "loading more of a feed");
+    Async::detach(loadMoreTask(), lcState, "loading more of a feed");
 }
 
 void ItemFeed::loadMoreNear(int row)
 {
-    if (row >= count() - rowsAhead && hasMore()) loadMoreLater();
+    if (row >= count() - rowsAhead && hasMore()) _startLoadingMore();
 }

@@ -4,13 +4,14 @@
 #include "records/item.h"
 #include "state/observable.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QtQml/qqmlregistration.h>
 
 // A growing list of items that the grids and the item screen page through without
 // knowing where it comes from: the log controller and the stash store offer it. Its
 // rows live in `model` and nowhere else; a view near the end asks for the next page
-// with loadMoreLater() (a grid, which knows its pixels) or loadMoreNear() (the pager,
+// with loadMore() (a grid, which knows its pixels) or loadMoreNear() (the pager,
 // which knows its row).
 class ItemFeed : public Observable {
     Q_OBJECT
@@ -36,10 +37,10 @@ public:
     // Whether a next page may follow.
     virtual bool hasMore() const = 0;
     // Loads the next page; turned away while one is loading or after the last one.
-    virtual QCoro::Task<void> loadMore() = 0;
-    // Starts loadMore() without waiting; a failure stays in the feed.
-    Q_INVOKABLE void loadMoreLater();
-    // Starts loadMore() once `row` is among the last `rowsAhead` rows loaded.
+    virtual QCoro::Task<void> loadMoreTask() = 0;
+    // For QML: loadMoreTask(), which never rejects; a failure stays in the feed.
+    Q_INVOKABLE QCoro::QmlTask loadMore();
+    // Starts loading the next page once `row` is among the last `rowsAhead` rows loaded.
     Q_INVOKABLE void loadMoreNear(int row);
 
 signals:
@@ -48,4 +49,7 @@ signals:
 
 protected:
     ItemListModel _model;
+
+private:
+    void _startLoadingMore();
 };

@@ -26,7 +26,7 @@ QString LogController::errorMessage() const
     return _error ? userFailureText({}, FailureShownOn::log, ServiceConfig()) : QString();
 }
 
-QCoro::Task<void> LogController::loadMore()
+QCoro::Task<void> LogController::loadMoreTask()
 {
     if (_loading || !_hasMore) co_return;
     QPointer<LogController> self(this);
@@ -69,7 +69,7 @@ QCoro::Task<void> LogController::loadMore()
     notify();
 }
 
-QCoro::Task<void> LogController::refresh()
+QCoro::Task<void> LogController::refreshTask()
 {
     _ids.clear();
     _model.reset({});
@@ -81,10 +81,10 @@ QCoro::Task<void> LogController::refresh()
     // the refreshed log asks for its own first page now instead of being turned away.
     ++_generation;
     _loading = false;
-    co_await loadMore();
+    co_await loadMoreTask();
 }
 
-void LogController::refreshLater()
+QCoro::QmlTask LogController::refresh()
 {
-    Async::detach(refresh(), lcState, "refreshing the log");
+    return Async::toQml(refreshTask(), lcState, "refreshing the log");
 }

@@ -25,10 +25,10 @@ public:
     explicit LogController(QuibApi* api, QObject* parent = nullptr);
 
     bool hasMore() const override { return _hasMore; }
-    QCoro::Task<void> loadMore() override;
-    QCoro::Task<void> refresh();
-    // For QML: starts refresh() without waiting; a failure stays in `error`.
-    Q_INVOKABLE void refreshLater();
+    QCoro::Task<void> loadMoreTask() override;
+    QCoro::Task<void> refreshTask();
+    // For QML: refreshTask(), which never rejects; a failure stays in `error`.
+    Q_INVOKABLE QCoro::QmlTask refresh();
 
     bool isEmpty() const { return _model.count() == 0; }
     bool loading() const { return _loading; }

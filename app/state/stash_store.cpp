@@ -86,7 +86,7 @@ QList<StashEntry> StashStore::decode(const QString& text, const QString& service
     return entries;
 }
 
-QCoro::Task<void> StashStore::add(Item item)
+QCoro::Task<void> StashStore::addTask(Item item)
 {
     QList<StashEntry> next;
     next.reserve(count() + 1);
@@ -109,7 +109,7 @@ QCoro::Task<void> StashStore::remove(Item item)
     co_await _save();
 }
 
-QCoro::Task<void> StashStore::clear()
+QCoro::Task<void> StashStore::clearTask()
 {
     _replace({});
     co_await _save();
@@ -141,17 +141,17 @@ QString StashStore::encode() const
 
 // The QML side chains .then() on these and has no failure branch: a failed write has
 // already changed the list in memory, which is what the screens show.
-QCoro::QmlTask StashStore::addTask(const Item& item)
+QCoro::QmlTask StashStore::add(const Item& item)
 {
-    return Async::toQml(add(item), lcState, "writing the stash");
+    return Async::toQml(addTask(item), lcState, "writing the stash");
 }
 
-QCoro::QmlTask StashStore::clearTask()
+QCoro::QmlTask StashStore::clear()
 {
-    return Async::toQml(clear(), lcState, "writing the stash");
+    return Async::toQml(clearTask(), lcState, "writing the stash");
 }
 
-QCoro::Task<void> StashStore::loadMore()
+QCoro::Task<void> StashStore::loadMoreTask()
 {
     co_return;
 }

@@ -37,9 +37,9 @@ public:
 
     QCoro::Task<void> load();
     // Change the list, notify, then write; a write failure is thrown to the caller.
-    QCoro::Task<void> add(Item item);
+    QCoro::Task<void> addTask(Item item);
     QCoro::Task<void> remove(Item item);
-    QCoro::Task<void> clear();
+    QCoro::Task<void> clearTask();
     bool contains(const Item& item) const;
     Q_INVOKABLE bool containsItem(const Item& item) const { return contains(item); }
     const QList<StashEntry>& entries() const { return _model.rows(); }
@@ -53,12 +53,12 @@ public:
 
     // QML entry points; the returned task resolves when the write is done and never
     // rejects (a failed write has already changed the list in memory).
-    Q_INVOKABLE QCoro::QmlTask addTask(const Item& item);
-    Q_INVOKABLE QCoro::QmlTask clearTask();
+    Q_INVOKABLE QCoro::QmlTask add(const Item& item);
+    Q_INVOKABLE QCoro::QmlTask clear();
 
     // The stash is whole from the start: it has no next page.
     bool hasMore() const override { return false; }
-    QCoro::Task<void> loadMore() override;
+    QCoro::Task<void> loadMoreTask() override;
 
 private:
     void _replace(QList<StashEntry> entries);

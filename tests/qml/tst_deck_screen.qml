@@ -28,7 +28,7 @@ TestCase {
     property var screen: null
 
     function init() {
-        AppScope.stash.clearTask()
+        AppScope.stash.clear()
         tryCompare(AppScope.stash, "count", 0)
         TestEnv.deck.reset()
         screen = createTemporaryObject(screenComponent, testCase)

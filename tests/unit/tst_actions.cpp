@@ -1,11 +1,11 @@
-#include "root/actions.h"
-#include "root/app_scope.h"
+#include "api/service_config.h"
 #include "loopback_server.h"
-#include "root/navigator.h"
 #include "platform/platform.h"
 #include "platform_services.h"
 #include "quib_view_fixture.h"
-#include "api/service_config.h"
+#include "root/actions.h"
+#include "root/app_scope.h"
+#include "root/navigator.h"
 #include "state/stash_store.h"
 
 #include <QAbstractNetworkCache>
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(openSheet(makeItem(7)));
         QCOMPARE(rowText(5, "rowLabel"), QStringLiteral("STASH"));
         QCOMPARE(rowText(5, "rowHint"), QStringLiteral("keep it for later"));
-        QCoro::waitFor(stash()->add(makeItem(7)));
+        QCoro::waitFor(stash()->addTask(makeItem(7)));
         QTRY_COMPARE(rowText(5, "rowLabel"), QStringLiteral("STASH DROP"));
         QCOMPARE(rowText(5, "rowHint"), QStringLiteral("remove from the stash"));
         QCoro::waitFor(stash()->remove(makeItem(7)));
@@ -274,7 +274,7 @@ private slots:
 
     void dropShowsItsMessageThenReportsTheDrop()
     {
-        QCoro::waitFor(stash()->add(makeItem(7)));
+        QCoro::waitFor(stash()->addTask(makeItem(7)));
         QVERIFY(openSheet(makeItem(7)));
         _fixture->click(row(5));
         QTRY_COMPARE(_dropsSeen, QStringList{"7 DROPPED  #7"});
@@ -301,8 +301,8 @@ private slots:
     {
         QFETCH(bool, restash);
         QFETCH(QList<qint64>, order);
-        QCoro::waitFor(stash()->add(makeItem(7)));
-        QCoro::waitFor(stash()->add(makeItem(9)));
+        QCoro::waitFor(stash()->addTask(makeItem(7)));
+        QCoro::waitFor(stash()->addTask(makeItem(9)));
         const auto copiedAt = stash()->entries().at(1).copiedAt();
         QVERIFY(openSheet(makeItem(7), restash));
         _fixture->click(row(0));

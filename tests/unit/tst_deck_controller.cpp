@@ -361,7 +361,7 @@ private slots:
         QCOMPARE(deck.error(), std::optional<QString>(text));
 
         if (clearBy == "retry")
-            QCoro::waitFor(deck.retry());
+            QCoro::waitFor(deck.retryTask());
         else if (clearBy == "setMode")
             deck.setMode(DeckMode::Newest);
         else
@@ -380,7 +380,7 @@ private slots:
         api.hold = true;
         deck.advance(); // empty queue: only notifies and starts a refill
         QCOMPARE(api.heldCount(), 1);
-        QCoro::Task<void> retried = deck.retry();
+        QCoro::Task<void> retried = deck.retryTask();
         QVERIFY(retried.isReady()); // served by the running refill
         QCOMPARE(deck.error(), std::nullopt);
         QCOMPARE(api.randomCalls, 2);

@@ -62,7 +62,7 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(api.listCalls.size(), 2);
 
-        QCoro::waitFor(log.refresh());
+        QCoro::waitFor(log.refreshTask());
         QCOMPARE(model->rowCount(), 30);
         QCOMPARE(log.items(), model->items());
     }
@@ -87,7 +87,7 @@ private slots:
         ScriptedApi api;
         listing(api, items);
         LogController log(&api);
-        QCoro::waitFor(log.loadMore());
+        QCoro::waitFor(log.loadMoreTask());
         QCOMPARE(log.count(), 30);
         log.loadMoreNear(row);
         QTRY_COMPARE(api.listCalls.size(), pagesAsked);
@@ -105,14 +105,14 @@ private slots:
         QAbstractItemModelTester tester(model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (qint64 id : {1, 2, 3})
-            QCoro::waitFor(stash.add(ScriptedApi::makeItem(id)));
+            QCoro::waitFor(stash.addTask(ScriptedApi::makeItem(id)));
         QCOMPARE(rowIds(*model), (QList<qint64>{3, 2, 1}));
         QVERIFY(
             model->data(model->index(0, 0), ItemListModel::CopiedAtRole).toDateTime().isValid());
         QCoro::waitFor(stash.remove(ScriptedApi::makeItem(2)));
         QCOMPARE(rowIds(*model), (QList<qint64>{3, 1}));
         QVERIFY(!model->canFetchMore({}));
-        QCoro::waitFor(stash.clear());
+        QCoro::waitFor(stash.clearTask());
         QCOMPARE(model->rowCount(), 0);
     }
 
@@ -123,7 +123,7 @@ private slots:
         FakePlatform platform;
         StashStore stash(QStringLiteral("https://quib.test"));
         for (qint64 id : {1, 2, 3})
-            QCoro::waitFor(stash.add(ScriptedApi::makeItem(id)));
+            QCoro::waitFor(stash.addTask(ScriptedApi::makeItem(id)));
         FeedPagesModel pages;
         QAbstractItemModelTester tester(&pages,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(!changed.isEmpty());
         QCOMPARE(rowIds(pages), (QList<qint64>{2, 1}));
 
-        QCoro::waitFor(stash.add(ScriptedApi::makeItem(9)));
+        QCoro::waitFor(stash.addTask(ScriptedApi::makeItem(9)));
         QCOMPARE(rowIds(pages), (QList<qint64>{9, 2, 1}));
         pages.setRows(nullptr);
         QCOMPARE(pages.rowCount(), 0);

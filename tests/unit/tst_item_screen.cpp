@@ -1,5 +1,5 @@
-#include "root/navigator.h"
 #include "quib_view_fixture.h"
+#include "root/navigator.h"
 #include "screens/item_text.h"
 #include "scripted_api.h"
 #include "state/log_controller.h"
@@ -70,7 +70,7 @@ class TestItemScreen : public QObject {
     void fillStash(const QList<qint64>& ids)
     {
         for (qint64 id : ids)
-            QCoro::waitFor(stash()->add(stashItem(id)));
+            QCoro::waitFor(stash()->addTask(stashItem(id)));
     }
 
     // Opens the screen as the log and stash tiles do: from the stash without restash
@@ -470,14 +470,14 @@ private slots:
         QTRY_COMPARE(counter(screen), QStringLiteral("2 / 2"));
         QCOMPARE(pageText(screen, "pageTitle"), QStringLiteral("#1"));
 
-        QCoro::waitFor(stash()->add(stashItem(4)));
+        QCoro::waitFor(stash()->addTask(stashItem(4)));
         QTRY_COMPARE(screen->property("count").toInt(), 3);
         QCOMPARE(currentIndex(screen), 1);
         QTRY_COMPARE(counter(screen), QStringLiteral("2 / 3"));
         // The pages read their items again: index 1 now holds the former first.
         QTRY_COMPARE(pageText(screen, "pageTitle"), QStringLiteral("#2"));
 
-        QCoro::waitFor(stash()->clear());
+        QCoro::waitFor(stash()->clearTask());
         QTRY_VERIFY(screen.isNull());
         QTest::qWait(300);
         QVERIFY(below);
@@ -485,7 +485,7 @@ private slots:
 
         // A refresh empties the log at once, which closes the screen on it.
         _api->hold = true;
-        log()->refreshLater();
+        log()->refresh();
         QTRY_VERIFY(below.isNull());
         QCOMPARE(depth(), 1);
     }

@@ -1,6 +1,6 @@
-#include "root/navigator.h"
 #include "quib_view_fixture.h"
 #include "records/item.h"
+#include "root/navigator.h"
 #include "scripted_api.h"
 #include "scripted_push_api.h"
 #include "state/stash_store.h"
@@ -149,7 +149,7 @@ private slots:
     void stashTilesAndTheItemScreen()
     {
         for (qint64 id : {3, 2, 1})
-            QCoro::waitFor(stash()->add(ScriptedApi::makeItem(id)));
+            QCoro::waitFor(stash()->addTask(ScriptedApi::makeItem(id)));
         _fixture->showTab(1, "stashScreen");
         QQuickItem* chip = _fixture->root()->findChild<QQuickItem*>(QStringLiteral("clearChip"));
         chip->forceActiveFocus(Qt::TabFocusReason);
@@ -192,7 +192,7 @@ private slots:
     void deleteMovesTheFocusOn()
     {
         for (qint64 id : {3, 2, 1})
-            QCoro::waitFor(stash()->add(ScriptedApi::makeItem(id)));
+            QCoro::waitFor(stash()->addTask(ScriptedApi::makeItem(id)));
         _fixture->showTab(1, "stashScreen");
         QQuickItem* tile = nullptr;
         QTRY_VERIFY((tile = itemNamed(_fixture->root(), QStringLiteral("stashTile"))));

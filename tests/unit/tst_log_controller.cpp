@@ -96,7 +96,7 @@ private slots:
         }
         LogController log(&api);
         for (int i = 0; i < loads; ++i)
-            QCoro::waitFor(log.loadMore());
+            QCoro::waitFor(log.loadMoreTask());
 
         QList<int> askedPages;
         for (const auto& call : api.listCalls) {
@@ -122,10 +122,10 @@ private slots:
             seen.append({log.loading(), log.isEmpty(), log.hasError()});
         });
 
-        QCoro::Task<void> first = log.loadMore();
+        QCoro::Task<void> first = log.loadMoreTask();
         QCOMPARE(seen.size(), 1);
         QVERIFY(seen[0].loading && seen[0].isEmpty);
-        QCoro::waitFor(log.loadMore()); // turned away while the first is outstanding
+        QCoro::waitFor(log.loadMoreTask()); // turned away while the first is outstanding
         QCOMPARE(seen.size(), 1);
         QCOMPARE(api.listCalls.size(), 1);
 
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(seen.size(), 2);
         QVERIFY(!seen[1].loading && !seen[1].isEmpty);
 
-        QCoro::waitFor(log.loadMore()); // the log is complete
+        QCoro::waitFor(log.loadMoreTask()); // the log is complete
         QCOMPARE(seen.size(), 2);
         QCOMPARE(api.listCalls.size(), 1);
     }
@@ -147,8 +147,8 @@ private slots:
         api.queueListFailure(timeout());
         api.queueList(ScriptedApi::makePage({1}, false));
         LogController log(&api);
-        QCoro::waitFor(log.loadMore());
-        QCoro::waitFor(log.loadMore());
+        QCoro::waitFor(log.loadMoreTask());
+        QCoro::waitFor(log.loadMoreTask());
 
         QCOMPARE(ids(log.items()), (QList<qint64>{3, 2}));
         QVERIFY(log.hasMore());
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(!log.loading());
 
         api.hold = true;
-        QCoro::Task<void> retry = log.loadMore();
+        QCoro::Task<void> retry = log.loadMoreTask();
         QVERIFY(!log.hasError()); // cleared when the retry starts
         api.releaseAll();
         QCoro::waitFor(retry);
@@ -172,7 +172,7 @@ private slots:
         ScriptedApi api;
         api.queueList(ScriptedApi::makePage({3, 2, 1}, false, 3));
         LogController log(&api);
-        QCoro::waitFor(log.loadMore());
+        QCoro::waitFor(log.loadMoreTask());
         QVERIFY(!log.hasMore());
 
         api.hold = true;
@@ -180,7 +180,7 @@ private slots:
         connect(&log, &Observable::changed, this, [&] {
             seen.append({log.loading(), log.isEmpty(), log.hasError()});
         });
-        QCoro::Task<void> refreshed = log.refresh();
+        QCoro::Task<void> refreshed = log.refreshTask();
         QVERIFY(!seen.isEmpty());
         QVERIFY(seen[0].isEmpty); // before the new first page arrives
         QVERIFY(log.isEmpty());
@@ -209,11 +209,11 @@ private slots:
         ScriptedApi api;
         api.queueList(ScriptedApi::makePage({30, 29}, true));
         LogController log(&api);
-        QCoro::waitFor(log.loadMore());
+        QCoro::waitFor(log.loadMoreTask());
 
         api.hold = true;
-        QCoro::Task<void> pageTwo = log.loadMore();
-        QCoro::Task<void> refreshed = log.refresh();
+        QCoro::Task<void> pageTwo = log.loadMoreTask();
+        QCoro::Task<void> refreshed = log.refreshTask();
         // The refresh asks for its own first page at once.
         QCOMPARE(api.heldCount(), 2);
         QCOMPARE(api.listCalls.last().page, 1);
@@ -236,7 +236,7 @@ private slots:
 
         api.hold = false;
         api.queueList(ScriptedApi::makePage({28}, false));
-        QCoro::waitFor(log.loadMore());
+        QCoro::waitFor(log.loadMoreTask());
         QCOMPARE(api.listCalls.last().page, 2);
         QCOMPARE(ids(log.items()), (QList<qint64>{31, 30, 29, 28}));
     }
@@ -265,8 +265,8 @@ private slots:
             });
         QuibApi api(server.baseUrl());
         LogController log(&api);
-        QCoro::waitFor(log.loadMore());
-        QCoro::waitFor(log.loadMore());
+        QCoro::waitFor(log.loadMoreTask());
+        QCoro::waitFor(log.loadMoreTask());
         QVERIFY(!log.hasError());
 
         QList<qint64> expected;
@@ -291,7 +291,7 @@ private slots:
         ScriptedApi api;
         api.hold = true;
         auto* log = new LogController(&api);
-        log->loadMoreLater();
+        log->loadMore();
         QCOMPARE(api.heldCount(), 1);
         log->release();
         QSignalSpy changed(log, &Observable::changed);

@@ -144,7 +144,7 @@ private slots:
             return ScriptedApi::makePage({3 * page, 2 * page, page}, false, 3);
         };
         _api->hold = true;
-        log()->refreshLater();
+        log()->refresh();
         QTRY_VERIFY(shown("emptySpinner"));
         QVERIFY(!shown("emptyFailure"));
         QVERIFY(!_grid->isVisible());
@@ -219,20 +219,20 @@ private slots:
             const QString n = QString::number(id);
             ItemPage page;
             const QString picture = "https://img.test/p/" + n + ".webp";
-            page.items.append(Item(id, picture, picture,
-                                   "https://img.test/i/" + n, "![QUIB](x)", std::nullopt));
+            page.items.append(
+                Item(id, picture, picture, "https://img.test/i/" + n, "![QUIB](x)", std::nullopt));
             page.total = 1;
             return page;
         };
-        log()->refreshLater();
+        log()->refresh();
         QQuickItem* id = nullptr;
         QTRY_VERIFY((id = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("tileId")))));
         auto* label = qobject_cast<QQuickItem*>(_fixture->find(QStringLiteral("tileLabel")));
         QVERIFY(label);
         QVERIFY(!label->property("text").toString().isEmpty());
         QVERIFY(id->property("truncated").toBool());
-        const QRectF idBox = id->mapRectToScene(
-            QRectF(0, 0, id->property("contentWidth").toDouble(), id->height()));
+        const QRectF idBox =
+            id->mapRectToScene(QRectF(0, 0, id->property("contentWidth").toDouble(), id->height()));
         const QRectF labelBox = label->mapRectToScene(
             QRectF(0, 0, label->property("contentWidth").toDouble(), label->height()));
         QVERIFY2(idBox.right() <= labelBox.left(),
@@ -280,7 +280,7 @@ private slots:
         QTRY_VERIFY(_grid->isVisible());
         QCOMPARE(contentY(), place);
 
-        log()->refreshLater();
+        log()->refresh();
         QTRY_COMPARE(contentY(), 0.0);
     }
 
@@ -308,7 +308,7 @@ private slots:
         QTRY_COMPARE(log()->items().size(), 30);
         while (log()->items().size() < 3000) {
             const qsizetype before = log()->items().size();
-            QCoro::waitFor(log()->loadMore());
+            QCoro::waitFor(log()->loadMoreTask());
             QVERIFY2(log()->items().size() > before, "a page did not arrive");
         }
         QTest::qWait(50);

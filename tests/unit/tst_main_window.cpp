@@ -71,7 +71,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy dismissed(&window, &MainWindow::dismissRequested);
         QuibApp* app = window.app();
-        QCoro::waitFor(app->stash()->add(ScriptedApi::makeItem(7)));
+        QCoro::waitFor(app->stash()->addTask(ScriptedApi::makeItem(7)));
 
         Navigator* navigator = app->navigator();
         QVERIFY(!navigator->openOverTabs());
@@ -83,10 +83,11 @@ private slots:
         } else {
             app->setTab(int(QuibTab::Stash));
             QObject* screen = nullptr;
-            QTRY_VERIFY((screen = window.rootObject()->findChild<QObject*>(
-                             QStringLiteral("stashScreen"))));
+            QTRY_VERIFY(
+                (screen = window.rootObject()->findChild<QObject*>(QStringLiteral("stashScreen"))));
             QVariant made;
-            QVERIFY(QMetaObject::invokeMethod(screen, "_confirmClear", Q_RETURN_ARG(QVariant, made)));
+            QVERIFY(
+                QMetaObject::invokeMethod(screen, "_confirmClear", Q_RETURN_ARG(QVariant, made)));
             dialog = made.value<QObject*>();
             QVERIFY(dialog);
             QTRY_VERIFY(dialog->property("opened").toBool());

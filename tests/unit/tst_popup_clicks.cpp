@@ -350,7 +350,7 @@ private slots:
         QFETCH(QPointF, by);
         start();
         for (qint64 id = 1; id <= 12; ++id)
-            QCoro::waitFor(_fixture->app().stash()->add(stashItem(id)));
+            QCoro::waitFor(_fixture->app().stash()->addTask(stashItem(id)));
         QQuickItem* screen = _fixture->showTab(1, "stashScreen");
         QVERIFY(screen);
         QTest::qWait(50);
@@ -453,7 +453,7 @@ private slots:
         QFETCH(bool, closes);
         start();
         for (qint64 id = 1; id <= 12; ++id)
-            QCoro::waitFor(_fixture->app().stash()->add(stashItem(id)));
+            QCoro::waitFor(_fixture->app().stash()->addTask(stashItem(id)));
         QQuickItem* screen = _fixture->showTab(1, "stashScreen");
         QVERIFY(screen);
         QTest::qWait(50);

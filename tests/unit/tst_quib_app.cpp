@@ -1,9 +1,9 @@
-#include "root/app_scope.h"
+#include "api/service_config.h"
 #include "fake_platform.h"
+#include "root/app_scope.h"
 #include "root/navigator.h"
 #include "root/quib_app.h"
 #include "scripted_api.h"
-#include "api/service_config.h"
 #include "state/deck_controller.h"
 #include "state/log_controller.h"
 #include "state/stash_store.h"
@@ -109,7 +109,7 @@ private slots:
         QPointer<LogController> log(app->log());
         QPointer<StashStore> stash(app->stash());
         app->start();
-        log->loadMoreLater();
+        log->loadMore();
         QCOMPARE(api.heldCount(), 3); // total, random, log page
 
         QStringList atClose;

@@ -32,7 +32,7 @@ class TestStashScreen : public QObject {
     void fill(QList<qint64> ids)
     {
         for (qint64 id : ids)
-            QCoro::waitFor(stash()->add(makeItem(id)));
+            QCoro::waitFor(stash()->addTask(makeItem(id)));
     }
     // Tiles in the order of their entries.
     QList<QQuickItem*> tiles()

@@ -94,12 +94,12 @@ private slots:
         StashStore stash(serviceBase);
         QSignalSpy changed(&stash, &Observable::changed);
         for (qint64 id : {1, 2, 3})
-            QCoro::waitFor(stash.add(item(id)));
+            QCoro::waitFor(stash.addTask(item(id)));
         QCOMPARE(ids(stash), (QList<qint64>{3, 2, 1}));
         const QDateTime firstCopy = stash.entries().last().copiedAtTime();
 
         QTest::qWait(2);
-        QCoro::waitFor(stash.add(item(1)));
+        QCoro::waitFor(stash.addTask(item(1)));
         QCOMPARE(ids(stash), (QList<qint64>{1, 3, 2}));
         QVERIFY(stash.entries().first().copiedAtTime() > firstCopy);
         QCOMPARE(changed.count(), 4);
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(stash.model()->rowCount(), 3);
         QCOMPARE(stash.model()->itemAt(0).id(), 1);
         QVERIFY(!stash.hasMore());
-        QCoro::waitFor(stash.loadMore());
+        QCoro::waitFor(stash.loadMoreTask());
         QCOMPARE(changed.count(), 4);
 
         QCOMPARE(stored(), stash.encode());
@@ -125,13 +125,13 @@ private slots:
     {
         StashStore stash(serviceBase);
         for (qint64 id = 1; id <= 100; ++id)
-            QCoro::waitFor(stash.add(item(id)));
+            QCoro::waitFor(stash.addTask(item(id)));
         QCOMPARE(stash.count(), 100);
-        QCoro::waitFor(stash.add(item(101)));
+        QCoro::waitFor(stash.addTask(item(101)));
         QCOMPARE(stash.count(), 100);
         QCOMPARE(stash.entries().first().item().id(), 101);
         QCOMPARE(stash.entries().last().item().id(), 2);
-        QCoro::waitFor(stash.add(item(50)));
+        QCoro::waitFor(stash.addTask(item(50)));
         QCOMPARE(stash.count(), 100);
         QCOMPARE(stash.entries().first().item().id(), 50);
         QCOMPARE(stash.entries().last().item().id(), 2);
@@ -142,7 +142,7 @@ private slots:
         MemoryPreferences memory;
         Platform::registerPreferences(&memory);
         StashStore stash(serviceBase);
-        QCoro::waitFor(stash.add(item(1)));
+        QCoro::waitFor(stash.addTask(item(1)));
         QSignalSpy changed(&stash, &Observable::changed);
         const int writes = memory.writes;
 
@@ -153,7 +153,7 @@ private slots:
 
         QCoro::waitFor(stash.remove(item(1)));
         QCOMPARE(memory.values.value("stash.v1"), QStringLiteral("[]"));
-        QCoro::waitFor(stash.clear()); // already empty
+        QCoro::waitFor(stash.clearTask()); // already empty
         QCOMPARE(changed.count(), 3);
         QCOMPARE(memory.writes, writes + 3);
     }
@@ -161,8 +161,8 @@ private slots:
     void clearIsStoredAndLoadsEmpty()
     {
         StashStore stash(serviceBase);
-        QCoro::waitFor(stash.add(item(1)));
-        QCoro::waitFor(stash.clear());
+        QCoro::waitFor(stash.addTask(item(1)));
+        QCoro::waitFor(stash.clearTask());
         QCOMPARE(stored(), QStringLiteral("[]"));
         StashStore next(serviceBase);
         QCoro::waitFor(next.load());
@@ -225,7 +225,7 @@ private slots:
 
         // What add writes: local time, no zone designator.
         StashStore stash(serviceBase);
-        QCoro::waitFor(stash.add(item(4)));
+        QCoro::waitFor(stash.addTask(item(4)));
         static const QRegularExpression localTime(
             QString::fromUtf8("\"copied_at\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.(\\d{3}|"
                               "\\d{6})\"\\}\\]$"));
@@ -252,7 +252,7 @@ private slots:
         QFETCH(QString, text);
         store(text);
         StashStore stash(serviceBase);
-        QCoro::waitFor(stash.add(item(9))); // in memory before the load
+        QCoro::waitFor(stash.addTask(item(9))); // in memory before the load
         store(text);
         QSignalSpy changed(&stash, &Observable::changed);
         QCoro::waitFor(stash.load());
@@ -282,14 +282,14 @@ private slots:
         QCOMPARE(stash.count(), 0);
         QCOMPARE(kept(), QStringList()); // load writes nothing
 
-        if (op == "add") QCoro::waitFor(stash.add(item(5)));
+        if (op == "add") QCoro::waitFor(stash.addTask(item(5)));
         if (op == "remove") QCoro::waitFor(stash.remove(item(1)));
-        if (op == "clear") QCoro::waitFor(stash.clear());
+        if (op == "clear") QCoro::waitFor(stash.clearTask());
         QCOMPARE(kept(), QStringList{bad});
         QCOMPARE(stored(), stash.encode());
 
         // Later changes leave the kept text alone.
-        QCoro::waitFor(stash.add(item(6)));
+        QCoro::waitFor(stash.addTask(item(6)));
         QCOMPARE(kept(), QStringList{bad});
     }
 
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(stash.model()->rowCount(), shown);
         if (shown) QCOMPARE(ids(stash).last(), qint64(shown)); // the newest, in order
 
-        QCoro::waitFor(stash.add(item(100000)));
+        QCoro::waitFor(stash.addTask(item(100000)));
         QCOMPARE(kept(), QStringList{text});
         QCOMPARE(stash.count(), std::min(shown + 1, int(StashStore::capacity)));
         QCOMPARE(stored(), stash.encode());
@@ -345,7 +345,7 @@ private slots:
         // The text and its parsed document take tens of megabytes; 88,000 items
         // took hundreds.
         QVERIFY2(grown < 128 * 1024 * 1024, qPrintable(QString::number(grown >> 20) + " MB"));
-        QCoro::waitFor(stash.add(item(100000)));
+        QCoro::waitFor(stash.addTask(item(100000)));
         QCOMPARE(kept(), QStringList{text});
     }
 
@@ -367,7 +367,7 @@ private slots:
             if (text) store(*text);
             StashStore stash(serviceBase);
             QCoro::waitFor(stash.load());
-            QCoro::waitFor(stash.add(item(9)));
+            QCoro::waitFor(stash.addTask(item(9)));
         };
         const QRegularExpression saysWhere(
             QStringLiteral("kept in ") + QRegularExpression::escape(_file) +
@@ -434,11 +434,11 @@ private slots:
     {
         try {
             if (op == QLatin1String("add"))
-                co_await stash->add(item(3));
+                co_await stash->addTask(item(3));
             else if (op == QLatin1String("remove"))
                 co_await stash->remove(item(1));
             else
-                co_await stash->clear();
+                co_await stash->clearTask();
         } catch (...) {
             *failed = true;
         }
@@ -457,7 +457,7 @@ private slots:
         MemoryPreferences memory;
         Platform::registerPreferences(&memory);
         StashStore stash(serviceBase);
-        QCoro::waitFor(stash.add(item(1)));
+        QCoro::waitFor(stash.addTask(item(1)));
         memory.values.insert("stash.v1", "[]");
         memory.failReads = true;
         if (!registered) Platform::reset();
@@ -488,8 +488,8 @@ private slots:
         MemoryPreferences memory;
         Platform::registerPreferences(&memory);
         StashStore stash(serviceBase);
-        QCoro::waitFor(stash.add(item(1)));
-        QCoro::waitFor(stash.add(item(2)));
+        QCoro::waitFor(stash.addTask(item(1)));
+        QCoro::waitFor(stash.addTask(item(2)));
         const QString before = memory.values.value("stash.v1");
         memory.failWrites = true;
         QList<QList<qint64>> seen;
@@ -510,7 +510,7 @@ private slots:
     {
         StashStore stash(serviceBase);
         for (qint64 id = 1; id <= 30; ++id)
-            stash.add(item(id)); // not waited for, as the deck does
+            stash.addTask(item(id)); // not waited for, as the deck does
         QTRY_COMPARE(stored(), stash.encode());
 
         QFile blocker(_dir.filePath(QStringLiteral("not-a-folder")));
@@ -536,7 +536,7 @@ private slots:
             Platform::registerPreferences(&preferences);
             StashStore stash(serviceBase);
             for (qint64 id : {1, 2, 3})
-                QCoro::waitFor(stash.add(item(id)));
+                QCoro::waitFor(stash.addTask(item(id)));
             QCoro::waitFor(stash.remove(item(2)));
             Platform::reset();
         }

@@ -71,7 +71,7 @@ void stashAdd(int runs)
     QCoro::waitFor(store.load());
     const QString base = QStringLiteral("https://quib.app");
     for (int i = 0; i < StashStore::capacity; ++i)
-        QCoro::waitFor(store.add(Item::fromJson(itemObject(i + 1), base)));
+        QCoro::waitFor(store.addTask(Item::fromJson(itemObject(i + 1), base)));
     // Two readings per add: the time the caller (the window's thread) spends in it, that
     // is encoding the stash and handing the text to the preferences writer; and the time
     // until the add completes, with the file flushed to disk by the writer's thread.
@@ -81,7 +81,7 @@ void stashAdd(int runs)
         const Item item = Item::fromJson(itemObject(10000 + run), base);
         QElapsedTimer timer;
         timer.start();
-        QCoro::Task<void> adding = store.add(item);
+        QCoro::Task<void> adding = store.addTask(item);
         times.append(double(timer.nsecsElapsed()) / 1e6);
         QCoro::waitFor(std::move(adding));
         durable.append(double(timer.nsecsElapsed()) / 1e6);

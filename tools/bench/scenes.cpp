@@ -199,7 +199,7 @@ void Scenes::_step()
                     _moved = true;
                     ++_steps;
                 } else if (log->hasMore()) {
-                    if (!log->loading()) log->loadMoreLater();
+                    if (!log->loading()) log->loadMore();
                 } else {
                     _phase = 2;
                     Probes::report(QStringLiteral("log_rows"), log->model()->rowCount());

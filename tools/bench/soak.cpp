@@ -1,10 +1,10 @@
 #include "soak.h"
 
 #include "main_window.h"
-#include "root/navigator.h"
 #include "probes.h"
-#include "root/quib_app.h"
 #include "records/item.h"
+#include "root/navigator.h"
+#include "root/quib_app.h"
 #include "state/deck_controller.h"
 #include "state/log_controller.h"
 
@@ -176,7 +176,7 @@ bool Soak::_refresh()
 {
     LogController* log = _window->app()->log();
     if (_phase == 0) {
-        log->refreshLater();
+        log->refresh();
         _phase = 1;
         return false;
     }
@@ -202,7 +202,7 @@ bool Soak::_logScroll()
         if (y < bottom) {
             grid->setProperty("contentY", std::min(bottom, y + scrollStep));
         } else if (log->hasMore()) {
-            if (!log->loading()) log->loadMoreLater();
+            if (!log->loading()) log->loadMore();
         } else {
             _phase = 2;
         }

@@ -48,7 +48,7 @@ Rectangle {
             label: "RETRY"
             height: 52
             fontSize: 24
-            action: function() { if (empty.deck) empty.deck.retryLater() }
+            action: function() { if (empty.deck) empty.deck.retry() }
         }
     }
 }

@@ -13,7 +13,7 @@ Item {
             if (AppScope.log.count < 1) return
             stop()
             const item = AppScope.log.itemAt(0)
-            AppScope.stash.addTask(item)
+            AppScope.stash.add(item)
             AppScope.navigator.showActions(item)
             settle.start()
         }

@@ -25,7 +25,7 @@ Item {
         repeat: true
         onTriggered: {
             if (AppScope.log.count < 3) {
-                AppScope.log.loadMoreLater()
+                AppScope.log.loadMore()
                 return
             }
             stop()

@@ -14,7 +14,7 @@ Item {
             if (AppScope.log.count < 3) return
             stop()
             for (let i = 2; i >= 0; --i)
-                AppScope.stash.addTask(AppScope.log.itemAt(i))
+                AppScope.stash.add(AppScope.log.itemAt(i))
             Find.byName(root, "stashScreen")._confirmClear()
             settle.start()
         }

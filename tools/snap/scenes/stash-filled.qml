@@ -14,7 +14,7 @@ Item {
             if (AppScope.log.count < 5) return
             stop()
             for (let i = 4; i >= 0; --i)
-                AppScope.stash.addTask(AppScope.log.itemAt(i))
+                AppScope.stash.add(AppScope.log.itemAt(i))
             ready = true
         }
     }
