@@ -1,7 +1,7 @@
 #include "host_services.h"
 
 HostServices::HostServices(std::optional<QUrl> launchingLink, QObject* parent)
-    : QObject(parent), deepLinks(std::move(launchingLink)), files(&preferences)
+    : QObject(parent), deepLinks(std::move(launchingLink)), files(&settings)
 {
 }
 
@@ -16,7 +16,7 @@ void HostServices::registerAll()
     Platform::registerDeepLinks(&deepLinks);
     Platform::registerFileSelector(&files);
     Platform::registerShare(&share);
-    Platform::registerPreferences(&preferences);
+    Platform::registerSettings(&settings);
     Platform::registerImageNetwork(&images);
     Platform::registerUrlOpener(&opener);
     Platform::registerClipboard(&clipboard);

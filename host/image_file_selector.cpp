@@ -1,6 +1,6 @@
 #include "image_file_selector.h"
 
-#include "platform_services.h"
+#include "platform/settings.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -9,8 +9,6 @@
 #include <QStandardPaths>
 
 namespace {
-const QString lastFolderKey = QStringLiteral("fileSelector/lastFolder");
-
 QStringList imagePatterns()
 {
     return {QStringLiteral("*.gif"), QStringLiteral("*.png"), QStringLiteral("*.jpg"),
@@ -18,7 +16,7 @@ QStringList imagePatterns()
 }
 } // namespace
 
-ImageFileSelector::ImageFileSelector(SettingsPreferences* settings, QObject* parent)
+ImageFileSelector::ImageFileSelector(Settings* settings, QObject* parent)
     : FileSelector(parent), _settings(settings)
 {
 }
@@ -83,12 +81,12 @@ QCoro::Task<std::optional<QString>> ImageFileSelector::pickImage()
 
 void ImageFileSelector::_remember(const QString& path)
 {
-    _settings->store(lastFolderKey, QFileInfo(path).absolutePath());
+    _settings->setLastPickFolder(QFileInfo(path).absolutePath());
 }
 
 QString ImageFileSelector::_lastFolder()
 {
-    const QString saved = _settings->valueNow(lastFolderKey).toString();
+    const QString saved = _settings->lastPickFolder();
     if (!saved.isEmpty() && QDir(saved).exists()) return saved;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return QDir(pictures).exists() ? pictures : QDir::homePath();

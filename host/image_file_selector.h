@@ -7,7 +7,7 @@
 #include <QWindow>
 #include <memory>
 
-class SettingsPreferences;
+class Settings;
 
 // The image picker: the desktop's own file chooser where the desktop provides one,
 // Qt's dialog otherwise. A chooser in another process takes activation away from
@@ -17,7 +17,7 @@ class ImageFileSelector : public FileSelector {
     Q_OBJECT
 public:
     // `settings` keeps the last folder; the selector does not own it.
-    explicit ImageFileSelector(SettingsPreferences* settings, QObject* parent = nullptr);
+    explicit ImageFileSelector(Settings* settings, QObject* parent = nullptr);
     ~ImageFileSelector() override;
 
     // How long the desktop portal may take to show its chooser (see
@@ -40,7 +40,7 @@ private:
     void _setOpen(bool open);
 
     PortalFileChooser _portal;
-    SettingsPreferences* _settings;
+    Settings* _settings;
     QPointer<QWindow> _parentWindow;
     bool _open = false;
     // The portal once let a pick wait with no chooser: from then on Qt's dialog

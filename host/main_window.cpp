@@ -11,19 +11,17 @@
 #include <QScreen>
 
 namespace {
-const QString frameKey = QStringLiteral("QUIBMainWindow/frame");
 constexpr Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint;
 // Moving or resizing fires many changes; the frame is written once it settles.
 constexpr int saveDelayMs = 400;
 } // namespace
 
-MainWindow::MainWindow(HostServices* services, bool panel, SettingsPreferences* settings,
-                       bool startBeforeView)
+MainWindow::MainWindow(HostServices* services, bool panel, Settings* settings, bool startBeforeView)
     : _panel(panel), _wantsPanel(panel), _settings(settings)
 {
-    if (!_settings && services) _settings = &services->preferences;
+    if (!_settings && services) _settings = &services->settings;
     if (!_settings) {
-        _ownSettings = std::make_unique<SettingsPreferences>();
+        _ownSettings = std::make_unique<SettingsFile>();
         _settings = _ownSettings.get();
     }
     if (_panel) setFlags(panelFlags);
@@ -33,6 +31,16 @@ MainWindow::MainWindow(HostServices* services, bool panel, SettingsPreferences* 
     setMinimumSize(QSize(minimumWidth, minimumHeight));
     resize(preferredWidth, preferredHeight);
     _restoreFrame();
+    // The settings are read off this thread while the view is built; when they come
+    // in after this, the window takes its frame then, unless it has moved since.
+    if (!_settings->isLoaded()) {
+        connect(
+            _settings, &Settings::loadedChanged, this,
+            [this] {
+                if (!_frameSaved) _restoreFrame();
+            },
+            Qt::SingleShotConnection);
+    }
     // A drop-down panel has one size. With its smallest and largest size the same,
     // a tiling compositor (sway, i3) floats it at that size instead of tiling it like
     // an application's window, and stacking ones offer no resizing or maximising.
@@ -134,7 +142,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 void MainWindow::_restoreFrame()
 {
-    const QRect saved = _settings->valueNow(frameKey).toRect();
+    const QRect saved = _settings->windowFrame();
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
@@ -148,5 +156,6 @@ void MainWindow::_restoreFrame()
 void MainWindow::_saveFrame()
 {
     _saveTimer.stop();
-    _settings->store(frameKey, QRect(framePosition(), size()));
+    _frameSaved = true;
+    _settings->setWindowFrame(QRect(framePosition(), size()));
 }

@@ -10,12 +10,13 @@
 
 class HostServices;
 class QuibApp;
-class SettingsPreferences;
+class Settings;
+class SettingsFile;
 
 // The one window of the program: the drop-down panel under the tray icon, showing
 // the app library's root view. The program never closes it, it only hides and shows
 // it, so the app's state (scroll positions, typed text, running loads) survives.
-// Its frame is kept under "QUIBMainWindow" in the settings and restored at start.
+// Its frame is kept in the settings and restored at start.
 class MainWindow : public QQuickView {
     Q_OBJECT
 public:
@@ -33,10 +34,10 @@ public:
     // Registers `services` with the app library, then creates the app root and
     // loads its view. `panel`: a frameless window without a taskbar entry (tray
     // mode); otherwise an ordinary window. `settings` keeps the window's frame; null:
-    // the services' preferences (or, without services, the user's settings file).
+    // the services' settings (or, without services, the user's settings file).
     // `startBeforeView`: start() runs before the view is built, so the first
     // requests are on their way while it is.
-    MainWindow(HostServices* services, bool panel, SettingsPreferences* settings = nullptr,
+    MainWindow(HostServices* services, bool panel, Settings* settings = nullptr,
                bool startBeforeView = false);
     ~MainWindow() override;
 
@@ -69,8 +70,10 @@ private:
 
     bool _panel;
     bool _wantsPanel;
-    std::unique_ptr<SettingsPreferences> _ownSettings;
-    SettingsPreferences* _settings;
+    std::unique_ptr<SettingsFile> _ownSettings;
+    Settings* _settings;
+    // The frame was saved this run: a load that comes in later does not move the window.
+    bool _frameSaved = false;
     std::unique_ptr<QuibApp> _app;
     bool _started = false;
     QTimer _saveTimer;

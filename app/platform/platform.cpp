@@ -8,7 +8,7 @@ struct Registry {
     QPointer<DeepLinkSource> deepLinks;
     QPointer<FileSelector> fileSelector;
     QPointer<ShareService> share;
-    QPointer<Preferences> preferences;
+    QPointer<Settings> settings;
     QPointer<ImageNetwork> imageNetwork;
     QPointer<UrlOpener> urlOpener;
     QPointer<ClipboardService> clipboard;
@@ -24,7 +24,7 @@ Registry& registry()
 DeepLinkSource* Platform::deepLinks() { return registry().deepLinks; }
 FileSelector* Platform::fileSelector() { return registry().fileSelector; }
 ShareService* Platform::share() { return registry().share; }
-Preferences* Platform::preferences() { return registry().preferences; }
+Settings* Platform::settings() { return registry().settings; }
 ImageNetwork* Platform::imageNetwork() { return registry().imageNetwork; }
 UrlOpener* Platform::urlOpener() { return registry().urlOpener; }
 ClipboardService* Platform::clipboard() { return registry().clipboard; }
@@ -33,7 +33,7 @@ Haptics* Platform::haptics() { return registry().haptics; }
 void Platform::registerDeepLinks(DeepLinkSource* s) { registry().deepLinks = s; }
 void Platform::registerFileSelector(FileSelector* s) { registry().fileSelector = s; }
 void Platform::registerShare(ShareService* s) { registry().share = s; }
-void Platform::registerPreferences(Preferences* s) { registry().preferences = s; }
+void Platform::registerSettings(Settings* s) { registry().settings = s; }
 void Platform::registerImageNetwork(ImageNetwork* s) { registry().imageNetwork = s; }
 void Platform::registerUrlOpener(UrlOpener* s) { registry().urlOpener = s; }
 void Platform::registerClipboard(ClipboardService* s) { registry().clipboard = s; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/settings.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
@@ -13,7 +15,7 @@ class QNetworkAccessManager;
 
 // The app library reaches the operating system only through these services. The
 // host registers real ones at start-up, in this order: deep-link source, file
-// selector, share, preferences, image network (disk cache), URL opener. Tests
+// selector, share, settings, image network (disk cache), URL opener. Tests
 // register doubles. A service that was never registered is absent (nullptr):
 // callers treat that as the service failing.
 
@@ -43,18 +45,6 @@ class ShareService : public QObject {
 public:
     using QObject::QObject;
     virtual QCoro::Task<void> share(QString text, QString subject) = 0;
-};
-
-// The per-user key-value preferences store. Both operations throw on failure.
-class Preferences : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
-    virtual QCoro::Task<void> write(QString key, QString value) = 0;
-    // Where the values are kept, for a user reading the log (a file's path); empty
-    // when there is nothing a user could open.
-    virtual QString location() const { return {}; }
 };
 
 // The one network access manager for pictures, with its disk cache.
@@ -116,7 +106,8 @@ public:
     static DeepLinkSource* deepLinks();
     static FileSelector* fileSelector();
     static ShareService* share();
-    static Preferences* preferences();
+    // What QUIB keeps between runs, typed (see Settings).
+    static Settings* settings();
     static ImageNetwork* imageNetwork();
     static UrlOpener* urlOpener();
     static ClipboardService* clipboard();
@@ -125,7 +116,7 @@ public:
     static void registerDeepLinks(DeepLinkSource* s);
     static void registerFileSelector(FileSelector* s);
     static void registerShare(ShareService* s);
-    static void registerPreferences(Preferences* s);
+    static void registerSettings(Settings* s);
     static void registerImageNetwork(ImageNetwork* s);
     static void registerUrlOpener(UrlOpener* s);
     static void registerClipboard(ClipboardService* s);

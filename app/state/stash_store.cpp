@@ -12,11 +12,11 @@
 #include <QPointer>
 
 namespace {
-Preferences* preferencesOrFail()
+Settings* settingsOrFail()
 {
-    Preferences* preferences = Platform::preferences();
-    if (!preferences) throw Failure(QStringLiteral("preferences store unavailable"));
-    return preferences;
+    Settings* settings = Platform::settings();
+    if (!settings) throw Failure(QStringLiteral("settings unavailable"));
+    return settings;
 }
 } // namespace
 
@@ -29,9 +29,10 @@ QCoro::Task<void> StashStore::load()
 {
     QPointer<StashStore> self(this);
     // A failing store ends the load here, leaving the entries as they are, unannounced.
-    QPointer<Preferences> preferences(preferencesOrFail());
-    const std::optional<QString> text = co_await preferences->read(QString::fromLatin1(key));
-    if (!self || self->isReleased()) co_return;
+    QPointer<Settings> settings(settingsOrFail());
+    co_await settings->loaded();
+    if (!self || self->isReleased() || !settings) co_return;
+    const std::optional<QString> text = settings->stash();
     if (!text) {
         notify(); // first run: nothing stored yet
         co_return;
@@ -165,37 +166,25 @@ void StashStore::_replace(QList<StashEntry> entries)
 QCoro::Task<void> StashStore::_save()
 {
     QPointer<StashStore> self(this);
-    QPointer<Preferences> preferences(preferencesOrFail());
+    QPointer<Settings> settings(settingsOrFail());
     if (_unreadable) {
         // What the user had must survive a stash that no longer reads: keep the text
         // before the first write replaces it. Until that has worked, nothing is
         // written over it.
         const QString unreadable = *_unreadable;
-        co_await _keepAside(preferences, unreadable);
-        if (!self || !preferences) co_return;
+        co_await _keepAside(settings, unreadable);
+        if (!self || !settings) co_return;
         if (_unreadable == unreadable) _unreadable.reset();
     }
     // Encoded when it is written, so that of overlapping changes the latest list wins.
     const QString text = encode();
-    co_await preferences->write(QString::fromLatin1(key), text);
+    co_await settings->setStash(text);
 }
 
-QCoro::Task<void> StashStore::_keepAside(Preferences* preferences, QString text)
+QCoro::Task<void> StashStore::_keepAside(Settings* settings, QString text)
 {
-    QPointer<Preferences> store(preferences);
-    // A key of its own for every occasion, so that no kept text is ever written
-    // over: a later one in the same second takes the next free number.
-    const QString stem =
-        QString::fromLatin1(keptKeyPrefix) +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmssZ"));
-    QString keptKey = stem;
-    for (int n = 2;; ++n) {
-        const std::optional<QString> there = co_await store->read(keptKey);
-        if (!store) throw Failure(QStringLiteral("preferences store gone"));
-        if (!there) break;
-        keptKey = stem + QLatin1Char('.') + QString::number(n);
-    }
-    co_await store->write(keptKey, text);
+    QPointer<Settings> store(settings);
+    const QString keptAs = co_await store->keepStashAside(text);
     if (!store) co_return;
     const QString where = store->location();
     qCWarning(lcState).noquote() << QStringLiteral("the stored stash that did not load whole "
@@ -203,5 +192,5 @@ QCoro::Task<void> StashStore::_keepAside(Preferences* preferences, QString text)
                                         .arg(text.size())
                                  << (where.isEmpty() ? QStringLiteral("aside")
                                                      : QStringLiteral("in ") + where)
-                                 << "under" << keptKey;
+                                 << "under" << keptAs;
 }

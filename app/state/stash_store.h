@@ -8,10 +8,10 @@
 #include <QCoroQmlTask>
 #include <QJsonObject>
 
-class Preferences;
+class Settings;
 
 // The copy history of this machine: at most 100 items, newest first, kept as one
-// JSON text under "stash.v1" in the preferences store.
+// JSON text in the settings (Settings::stash).
 class StashStore : public ItemFeed {
     Q_OBJECT
     QML_ELEMENT
@@ -19,13 +19,9 @@ class StashStore : public ItemFeed {
 
 public:
     static constexpr int capacity = 100;
-    static constexpr const char* key = "stash.v1";
     // A stored text that did not load whole (unreadable, too long, or with more
-    // entries than the stash keeps) is kept aside before the first change writes
-    // over it, each time under a key of its own: this prefix, then the time it was
-    // kept ("stash.v1.kept.20240307T090501Z"). Nothing ever writes over a kept text.
-    // (Earlier versions kept one text under "stash.v1.unreadable"; it stays as it is.)
-    static constexpr const char* keptKeyPrefix = "stash.v1.kept.";
+    // entries than the stash keeps) is kept aside (Settings::keepStashAside) before
+    // the first change writes over it. Nothing ever writes over a kept text.
     // A stored text longer than this is none QUIB wrote (a full stash takes tens
     // of kilobytes): it is kept aside unread, like an unreadable one, rather than
     // parsed while the window waits.
@@ -63,7 +59,7 @@ public:
 private:
     void _replace(QList<StashEntry> entries);
     QCoro::Task<void> _save();
-    QCoro::Task<void> _keepAside(Preferences* preferences, QString text);
+    QCoro::Task<void> _keepAside(Settings* settings, QString text);
 
     QString _serviceBase;
     // The stored text that did not load (or not whole), until it has been kept aside.

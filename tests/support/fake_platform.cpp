@@ -4,22 +4,35 @@
 
 #include <stdexcept>
 
-QCoro::Task<std::optional<QString>> MemoryPreferences::read(QString key)
+MemorySettings::MemorySettings(bool loaded, QObject* parent) : Settings(Unloaded(), parent)
 {
-    if (failReads)
-        throw std::runtime_error("preferences unavailable");
-    if (!values.contains(key))
-        co_return std::nullopt;
-    co_return values.value(key);
+    if (loaded) finishLoad({});
 }
 
-QCoro::Task<void> MemoryPreferences::write(QString key, QString value)
+QCoro::Task<void> MemorySettings::save(Field field, Values values)
 {
     ++writes;
-    if (failWrites)
-        throw std::runtime_error("preferences write failed");
-    values.insert(key, value);
+    if (failWrites) throw std::runtime_error("settings write failed");
+    switch (field) {
+    case Field::stash:
+        stored.stash = values.stash;
+        break;
+    case Field::windowFrame:
+        stored.windowFrame = values.windowFrame;
+        break;
+    case Field::lastPickFolder:
+        stored.lastPickFolder = values.lastPickFolder;
+        break;
+    }
     co_return;
+}
+
+QCoro::Task<QString> MemorySettings::saveAside(QString text)
+{
+    ++writes;
+    if (failWrites) throw std::runtime_error("settings write failed");
+    kept << text;
+    co_return QStringLiteral("kept.%1").arg(kept.size());
 }
 
 QCoro::Task<void> FakeClipboard::setText(QString value)
@@ -33,7 +46,8 @@ QCoro::Task<void> FakeClipboard::setText(QString value)
 QCoro::Task<void> FakeClipboard::setMimeData(QMimeData* data)
 {
     std::shared_ptr<QMimeData> owned(data);
-    if (fail) throw std::runtime_error("clipboard refused");
+    if (fail)
+        throw std::runtime_error("clipboard refused");
     mimeData = std::move(owned);
     co_return;
 }
@@ -85,10 +99,13 @@ FakePlatform::FakePlatform(QObject* parent) : QObject(parent)
     Platform::registerDeepLinks(&links);
     Platform::registerFileSelector(&files);
     Platform::registerShare(&share);
-    Platform::registerPreferences(&preferences);
+    Platform::registerSettings(&settings);
     Platform::registerUrlOpener(&opener);
     Platform::registerClipboard(&clipboard);
     Platform::registerHaptics(&haptics);
 }
 
-FakePlatform::~FakePlatform() { Platform::reset(); }
+FakePlatform::~FakePlatform()
+{
+    Platform::reset();
+}

@@ -4,22 +4,29 @@
 
 #include <QHash>
 #include <QMimeData>
-#include <memory>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 
 // Platform doubles for tests: they record what the app asked for and can be told to fail.
 
-class MemoryPreferences : public Preferences {
+// Settings as a store keeps them, in memory. Loaded at once unless made with
+// `loaded` false; then load() or failToLoad() answers for the store.
+class MemorySettings : public Settings {
     Q_OBJECT
 public:
-    using Preferences::Preferences;
-    QCoro::Task<std::optional<QString>> read(QString key) override;
-    QCoro::Task<void> write(QString key, QString value) override;
-    QHash<QString, QString> values;
-    bool failReads = false;
+    explicit MemorySettings(bool loaded = true, QObject* parent = nullptr);
+    void load(const Values& values) { finishLoad(values); }
+    void failToLoad() { failLoad(QStringLiteral("settings unavailable")); }
+    // What reached the store, field by field, and the texts kept aside.
+    Values stored;
+    QStringList kept;
     bool failWrites = false;
     int writes = 0;
+
+protected:
+    QCoro::Task<void> save(Field field, Values values) override;
+    QCoro::Task<QString> saveAside(QString text) override;
 };
 
 class FakeClipboard : public ClipboardService {
@@ -96,7 +103,7 @@ class FakePlatform : public QObject {
 public:
     explicit FakePlatform(QObject* parent = nullptr);
     ~FakePlatform() override;
-    MemoryPreferences preferences;
+    MemorySettings settings;
     FakeClipboard clipboard;
     FakeUrlOpener opener;
     FakeShare share;

@@ -265,8 +265,7 @@ private slots:
         QCOMPARE(inStash, stashed);
         QCOMPARE(platform.haptics.count, taps);
         QCOMPARE(deck.current()->id(), 2);
-        QTRY_COMPARE(platform.preferences.values.contains(QString::fromLatin1(StashStore::key)),
-                     keep);
+        QTRY_COMPARE(platform.settings.stored.stash.has_value(), keep);
     }
 
     // Each property tells its own change: cards queued behind the top one leave the

@@ -1,5 +1,5 @@
 #include "image_file_selector.h"
-#include "platform_services.h"
+#include "settings_file.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -26,7 +26,7 @@ class TestImageFileSelector : public QObject {
 
 private:
     QTemporaryDir _dir;
-    std::unique_ptr<SettingsPreferences> _settings;
+    std::unique_ptr<SettingsFile> _settings;
     int _case = 0;
 
     // What the person at Qt's dialog saw and did.
@@ -96,7 +96,7 @@ private slots:
     void init()
     {
         // A fresh settings file for every case.
-        _settings = std::make_unique<SettingsPreferences>(
+        _settings = std::make_unique<SettingsFile>(
             _dir.filePath(QStringLiteral("settings-%1.ini").arg(++_case)), nullptr);
     }
 
@@ -121,7 +121,7 @@ private slots:
         // Qt's dialog is given a file in the folder it shows, as a person clicks one.
         const QString chosen =
             makeFile((qtDialog ? lastFolder : makeFolder(QStringLiteral("elsewhere"))) + "/ok.gif");
-        _settings->store(QStringLiteral("fileSelector/lastFolder"), lastFolder);
+        _settings->setLastPickFolder(lastFolder);
         const QString log = portalDir() + QStringLiteral("/calls.log");
         QFile::remove(log);
         QFile answerFile(portalDir() + QStringLiteral("/answer"));
@@ -160,8 +160,7 @@ private slots:
         QCOMPARE(open.at(1).at(0).toBool(), false);
 
         QCOMPARE(result.has_value(), picked);
-        const QString remembered =
-            _settings->valueNow(QStringLiteral("fileSelector/lastFolder")).toString();
+        const QString remembered = _settings->lastPickFolder();
         if (picked) {
             QCOMPARE(*result, chosen);
             QCOMPARE(remembered, QFileInfo(chosen).absolutePath());
@@ -190,7 +189,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, focusAway);
         const QString folder = makeFolder(QStringLiteral("silent"));
-        _settings->store(QStringLiteral("fileSelector/lastFolder"), folder);
+        _settings->setLastPickFolder(folder);
         const QString log = portalDir() + QStringLiteral("/calls.log");
         const QString closed = portalDir() + QStringLiteral("/closed.log");
         QFile::remove(log);
@@ -233,7 +232,7 @@ private slots:
         if (!portalDir().isEmpty()) QSKIP("the portal entry has a desktop chooser");
         const QString lastFolder = makeFolder(QStringLiteral("pictures"));
         const QString file = makeFile(lastFolder + "/ok.png");
-        _settings->store(QStringLiteral("fileSelector/lastFolder"), lastFolder);
+        _settings->setLastPickFolder(lastFolder);
 
         ImageFileSelector selector(_settings.get());
         AtTheDialog at;

@@ -92,8 +92,7 @@ private slots:
     void anUnreadableStashLeavesOneWarning()
     {
         FakePlatform platform;
-        platform.preferences.values.insert(QString::fromLatin1(StashStore::key),
-                                           QStringLiteral("[{\"item\": 7}"));
+        QCoro::waitFor(platform.settings.setStash(QStringLiteral("[{\"item\": 7}")));
         StashStore stash(QStringLiteral("https://quib.test"));
         Capture log;
         QCoro::waitFor(stash.load());

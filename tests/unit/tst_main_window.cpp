@@ -1,9 +1,9 @@
 #include "fake_platform.h"
 #include "main_window.h"
-#include "platform_services.h"
 #include "root/navigator.h"
 #include "root/quib_app.h"
 #include "scripted_api.h"
+#include "settings_file.h"
 #include "state/stash_store.h"
 
 #include <QCoroTask>
@@ -38,8 +38,8 @@ private slots:
         QFETCH(QSize, size);
         FakePlatform platform;
         QTemporaryDir dir;
-        SettingsPreferences settings(dir.filePath(QStringLiteral("window.ini")), nullptr);
-        if (saved.isValid()) settings.store(QStringLiteral("QUIBMainWindow/frame"), saved);
+        SettingsFile settings(dir.filePath(QStringLiteral("window.ini")), nullptr);
+        if (saved.isValid()) settings.setWindowFrame(saved);
         MainWindow window(nullptr, panel, &settings);
         QCOMPARE(window.size(), size);
         if (panel) {
@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, open);
         FakePlatform platform;
         QTemporaryDir dir;
-        SettingsPreferences settings(dir.filePath(QStringLiteral("window.ini")), nullptr);
+        SettingsFile settings(dir.filePath(QStringLiteral("window.ini")), nullptr);
         MainWindow window(nullptr, false, &settings);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

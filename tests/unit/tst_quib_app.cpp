@@ -12,18 +12,7 @@
 #include <QtTest>
 
 namespace {
-// Preferences and a link source that write into the same record as the service.
-class RecordingPreferences : public MemoryPreferences {
-    Q_OBJECT
-public:
-    QStringList* record = nullptr;
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        record->append(QStringLiteral("stash read"));
-        return MemoryPreferences::read(key);
-    }
-};
-
+// A link source that writes into the same record as the service.
 class RecordingLinks : public FakeDeepLinkSource {
     Q_OBJECT
 public:
@@ -61,16 +50,16 @@ private slots:
     {
         FakePlatform platform;
         ScriptedApi api(this);
-        RecordingPreferences preferences;
         RecordingLinks links;
-        preferences.record = &api.calls;
         links.record = &api.calls;
-        Platform::registerPreferences(&preferences);
         Platform::registerDeepLinks(&links);
-        preferences.values.insert(QStringLiteral("stash.v1"), QStringLiteral("[]"));
+        QCoro::waitFor(platform.settings.setStash(QStringLiteral("[]")));
 
         api.hold = true; // the deck's requests stay on their way
         QuibApp app(nullptr, &api);
+        // The stored stash is in memory: the stash has read it once it announces itself.
+        connect(app.stash(), &Observable::changed, this,
+                [&api] { api.calls.append(QStringLiteral("stash read")); });
         QCOMPARE(api.calls, QStringList());
         app.start();
         QCOMPARE(api.calls, (QStringList{"stash read", "list 1 1", "random", "launching link"}));

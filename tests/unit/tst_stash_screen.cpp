@@ -126,7 +126,7 @@ private slots:
         QFETCH(bool, cleared);
         fill({1, 2, 3});
         QTRY_COMPARE(countLine(), QStringLiteral("3 COPIED · HOLD FOR ACTIONS"));
-        const int writesBefore = _fixture->platform().preferences.writes;
+        const int writesBefore = _fixture->platform().settings.writes;
 
         QObject* dialog = openDialog();
         QVERIFY(dialog);
@@ -144,13 +144,13 @@ private slots:
 
         if (cleared) {
             QTRY_COMPARE(countLine(), QStringLiteral("NOTHING STASHED YET"));
-            QTRY_COMPARE(_fixture->platform().preferences.values.value("stash.v1"),
+            QTRY_COMPARE(_fixture->platform().settings.stored.stash.value_or(QString()),
                          QStringLiteral("[]"));
             QVERIFY(childNamed(_screen, "emptyInvitation")->isVisible());
         } else {
             QTest::qWait(50);
             QCOMPARE(stash()->count(), 3);
-            QCOMPARE(_fixture->platform().preferences.writes, writesBefore);
+            QCOMPARE(_fixture->platform().settings.writes, writesBefore);
             QCOMPARE(countLine(), QStringLiteral("3 COPIED · HOLD FOR ACTIONS"));
         }
     }

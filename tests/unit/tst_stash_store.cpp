@@ -1,7 +1,7 @@
 #include "fake_platform.h"
-#include "platform_services.h"
 #include "resident_memory.h"
 #include "scripted_api.h"
+#include "settings_file.h"
 #include "state/stash_store.h"
 
 #include <QRegularExpression>
@@ -43,26 +43,34 @@ class TestStashStore : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir _dir;
-    std::unique_ptr<SettingsPreferences> _settings;
+    std::unique_ptr<SettingsFile> _settings;
     QString _file;
-    std::unique_ptr<MemoryPreferences> _memory;
     int _case = 0;
 
-    // The store's preferences: a fresh QSettings file for every test function.
-    SettingsPreferences& settings() { return *_settings; }
-    QString stored(const char* key = StashStore::key)
+    // A new run: the settings read afresh from the file.
+    void reopen()
     {
-        return QCoro::waitFor(_settings->read(QString::fromLatin1(key))).value_or("<none>");
+        Platform::reset();
+        _settings.reset();
+        _settings = std::make_unique<SettingsFile>(_file, nullptr);
+        Platform::registerSettings(_settings.get());
     }
-    // The texts kept aside in the settings file, oldest first, read as another
-    // program would read the file.
+    // What the settings file holds under `key` once the writes asked for have landed,
+    // read as another program would read the file.
+    QString stored(const char* key = SettingsFile::stashKey)
+    {
+        QCoro::waitFor(_settings->written());
+        QSettings file(_file, QSettings::IniFormat);
+        return file.value(QString::fromLatin1(key), QStringLiteral("<none>")).toString();
+    }
+    // The texts kept aside in the settings file, oldest first.
     QStringList kept()
     {
-        QCoro::waitFor(_settings->read(QString::fromLatin1(StashStore::key))); // writes done
+        QCoro::waitFor(_settings->written());
         QSettings file(_file, QSettings::IniFormat);
         QStringList keys;
         for (const QString& key : file.allKeys()) {
-            if (key.startsWith(QLatin1String(StashStore::keptKeyPrefix))) keys << key;
+            if (key.startsWith(QLatin1String(SettingsFile::keptStashKeyPrefix))) keys << key;
         }
         // Keys sort by time; a second one in the same second carries a number.
         std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
@@ -73,9 +81,11 @@ private:
             texts << file.value(key).toString();
         return texts;
     }
+    // Stores a stash text as a run of QUIB does, then starts the next run.
     void store(const QString& text)
     {
-        QCoro::waitFor(_settings->write(QString::fromLatin1(StashStore::key), text));
+        QCoro::waitFor(_settings->setStash(text));
+        reopen();
     }
 
 private slots:
@@ -83,11 +93,13 @@ private slots:
     void init()
     {
         _file = _dir.filePath(QStringLiteral("prefs-%1.ini").arg(++_case));
-        _settings = std::make_unique<SettingsPreferences>(_file, nullptr);
-        Platform::reset();
-        Platform::registerPreferences(_settings.get());
+        reopen();
     }
-    void cleanup() { Platform::reset(); }
+    void cleanup()
+    {
+        Platform::reset();
+        _settings.reset();
+    }
 
     void addPutsNewestFirstAndMovesRepeatsUp()
     {
@@ -139,8 +151,8 @@ private slots:
 
     void removeAndClearAlwaysNotifyAndWrite()
     {
-        MemoryPreferences memory;
-        Platform::registerPreferences(&memory);
+        MemorySettings memory;
+        Platform::registerSettings(&memory);
         StashStore stash(serviceBase);
         QCoro::waitFor(stash.addTask(item(1)));
         QSignalSpy changed(&stash, &Observable::changed);
@@ -152,7 +164,7 @@ private slots:
         QCOMPARE(ids(stash), (QList<qint64>{1}));
 
         QCoro::waitFor(stash.remove(item(1)));
-        QCOMPARE(memory.values.value("stash.v1"), QStringLiteral("[]"));
+        QCOMPARE(memory.stored.stash, QStringLiteral("[]"));
         QCoro::waitFor(stash.clearTask()); // already empty
         QCOMPARE(changed.count(), 3);
         QCOMPARE(memory.writes, writes + 3);
@@ -362,9 +374,15 @@ private slots:
         const QString unreadable = QStringLiteral("[{\"item\":5}]");
         const QString notAList = QStringLiteral("{\"not\":\"a list\"}");
         const QString earlier = QStringLiteral("kept by an earlier version");
-        QCoro::waitFor(_settings->write(QStringLiteral("stash.v1.unreadable"), earlier));
+        {
+            QSettings file(_file, QSettings::IniFormat);
+            file.setValue(QStringLiteral("stash.v1.unreadable"), earlier);
+        }
         auto run = [this](const std::optional<QString>& text) {
-            if (text) store(*text);
+            if (text)
+                store(*text);
+            else
+                reopen();
             StashStore stash(serviceBase);
             QCoro::waitFor(stash.load());
             QCoro::waitFor(stash.addTask(item(9)));
@@ -445,21 +463,20 @@ private slots:
         *done = true;
     }
 
-    void failingPreferencesOnLoadChangeNothing_data()
+    void failingSettingsOnLoadChangeNothing_data()
     {
         QTest::addColumn<bool>("registered");
         QTest::newRow("read fails") << true;
-        QTest::newRow("no preferences store") << false;
+        QTest::newRow("no settings") << false;
     }
-    void failingPreferencesOnLoadChangeNothing()
+    void failingSettingsOnLoadChangeNothing()
     {
         QFETCH(bool, registered);
-        MemoryPreferences memory;
-        Platform::registerPreferences(&memory);
+        MemorySettings memory(false);
+        Platform::registerSettings(&memory);
         StashStore stash(serviceBase);
-        QCoro::waitFor(stash.addTask(item(1)));
-        memory.values.insert("stash.v1", "[]");
-        memory.failReads = true;
+        QCoro::waitFor(stash.addTask(item(1))); // before the settings are in
+        memory.failToLoad();
         if (!registered) Platform::reset();
         QSignalSpy changed(&stash, &Observable::changed);
         // A load that fails before its first wait completes at once; watch it from a
@@ -485,12 +502,12 @@ private slots:
     {
         QFETCH(QString, op);
         QFETCH(QList<qint64>, after);
-        MemoryPreferences memory;
-        Platform::registerPreferences(&memory);
+        MemorySettings memory;
+        Platform::registerSettings(&memory);
         StashStore stash(serviceBase);
         QCoro::waitFor(stash.addTask(item(1)));
         QCoro::waitFor(stash.addTask(item(2)));
-        const QString before = memory.values.value("stash.v1");
+        const std::optional<QString> before = memory.stored.stash;
         memory.failWrites = true;
         QList<QList<qint64>> seen;
         connect(&stash, &Observable::changed, this, [&] { seen.append(ids(stash)); });
@@ -501,7 +518,7 @@ private slots:
         QVERIFY(failed);
         QCOMPARE(seen, QList<QList<qint64>>{after}); // announced before the write failed
         QCOMPARE(ids(stash), after);
-        QCOMPARE(memory.values.value("stash.v1"), before);
+        QCOMPARE(memory.stored.stash, before);
     }
 
     // Writes leave the window's thread; they must still land in the order asked, and a
@@ -516,9 +533,9 @@ private slots:
         QFile blocker(_dir.filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        SettingsPreferences unwritable(blocker.fileName() + QStringLiteral("/prefs.ini"), nullptr);
+        SettingsFile unwritable(blocker.fileName() + QStringLiteral("/prefs.ini"), nullptr);
         Platform::reset();
-        Platform::registerPreferences(&unwritable);
+        Platform::registerSettings(&unwritable);
         StashStore doomed(serviceBase);
         bool failed = false;
         bool done = false;
@@ -532,16 +549,16 @@ private slots:
     {
         const QString file = _dir.filePath(QStringLiteral("runs.ini"));
         {
-            SettingsPreferences preferences(file, nullptr);
-            Platform::registerPreferences(&preferences);
+            SettingsFile settings(file, nullptr);
+            Platform::registerSettings(&settings);
             StashStore stash(serviceBase);
             for (qint64 id : {1, 2, 3})
                 QCoro::waitFor(stash.addTask(item(id)));
             QCoro::waitFor(stash.remove(item(2)));
             Platform::reset();
         }
-        SettingsPreferences preferences(file, nullptr);
-        Platform::registerPreferences(&preferences);
+        SettingsFile settings(file, nullptr);
+        Platform::registerSettings(&settings);
         StashStore stash(serviceBase);
         QCoro::waitFor(stash.load());
         QCOMPARE(ids(stash), (QList<qint64>{3, 1}));

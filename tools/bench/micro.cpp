@@ -1,7 +1,7 @@
-#include "records/item.h"
 #include "platform/platform.h"
-#include "platform_services.h"
 #include "probes.h"
+#include "records/item.h"
+#include "settings_file.h"
 #include "state/stash_store.h"
 
 #include <QCoreApplication>
@@ -65,15 +65,15 @@ void decodeListing(int runs)
 void stashAdd(int runs)
 {
     QTemporaryDir dir;
-    SettingsPreferences preferences(dir.filePath(QStringLiteral("stash.conf")), nullptr);
-    Platform::registerPreferences(&preferences);
+    SettingsFile settings(dir.filePath(QStringLiteral("stash.conf")), nullptr);
+    Platform::registerSettings(&settings);
     StashStore store(QStringLiteral("https://quib.app"));
     QCoro::waitFor(store.load());
     const QString base = QStringLiteral("https://quib.app");
     for (int i = 0; i < StashStore::capacity; ++i)
         QCoro::waitFor(store.addTask(Item::fromJson(itemObject(i + 1), base)));
     // Two readings per add: the time the caller (the window's thread) spends in it, that
-    // is encoding the stash and handing the text to the preferences writer; and the time
+    // is encoding the stash and handing the text to the settings writer; and the time
     // until the add completes, with the file flushed to disk by the writer's thread.
     QList<double> times;
     QList<double> durable;
@@ -89,7 +89,7 @@ void stashAdd(int runs)
     if (store.count() != StashStore::capacity) qFatal("stash holds %d", store.count());
     Probes::reportAll(QStringLiteral("stash_add_ms"), times);
     Probes::reportAll(QStringLiteral("stash_add_durable_ms"), durable);
-    Platform::registerPreferences(nullptr);
+    Platform::registerSettings(nullptr);
 }
 
 } // namespace

@@ -68,12 +68,12 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const QString& file : std::as_const(files)) {
         // Every scene starts with an empty stash.
-        SnapPreferences fresh;
-        Platform::registerPreferences(&fresh);
+        Settings fresh; // in memory only
+        Platform::registerSettings(&fresh);
         SceneRunner runner(services, images, outDir, parser.value(suffix));
         runner.setWindowHeight(parser.value(height).toInt());
         if (!runner.run(sceneDir.filePath(file))) ++failures;
-        Platform::registerPreferences(nullptr);
+        Platform::registerSettings(nullptr);
     }
     return failures == 0 ? 0 : 1;
 }

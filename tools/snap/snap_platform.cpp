@@ -2,18 +2,6 @@
 
 #include <QNetworkReply>
 
-QCoro::Task<std::optional<QString>> SnapPreferences::read(QString key)
-{
-    if (!_values.contains(key)) co_return std::nullopt;
-    co_return _values.value(key);
-}
-
-QCoro::Task<void> SnapPreferences::write(QString key, QString value)
-{
-    _values.insert(key, value);
-    co_return;
-}
-
 CountingNetworkManager::CountingNetworkManager(QObject* parent) : QNetworkAccessManager(parent)
 {
     _lastActivity.start();

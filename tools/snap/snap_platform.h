@@ -7,20 +7,9 @@
 #include <QNetworkAccessManager>
 
 // Platform services for drawing screens: nothing leaves the process (no
-// browser, no mail, no clipboard of the user), preferences live in memory so
+// browser, no mail, no clipboard of the user), settings live in memory so
 // every scene starts with an empty stash, and picture downloads are counted so
 // a scene is drawn only once its pictures have arrived.
-
-class SnapPreferences : public Preferences {
-    Q_OBJECT
-public:
-    using Preferences::Preferences;
-    QCoro::Task<std::optional<QString>> read(QString key) override;
-    QCoro::Task<void> write(QString key, QString value) override;
-
-private:
-    QHash<QString, QString> _values;
-};
 
 class CountingNetworkManager : public QNetworkAccessManager {
     Q_OBJECT
