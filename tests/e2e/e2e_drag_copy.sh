@@ -150,6 +150,51 @@ fi
 sleep 0.5
 [ "$(items_opened)" = "$opened_before" ] || { screenshot sheet-click; e2e_fail "the click on the sheet opened an item beneath it"; }
 
+# 4. A press on COPY URL in the sheet (opened by a right click on the tile) that
+# slides before it lets go, as a hand does: let go on the row (sideways), the URL
+# is copied; let go off it (down, onto the next row), nothing is, and the sheet
+# stays. Beneath, no drag starts and no item opens.
+page_url="$(curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
+  python3 -c 'import json,sys; i=json.load(sys.stdin)["items"][0]; print(i.get("page_url") or sys.argv[1] + "/i/" + str(i["id"]))' "$SERVICE_URL")"
+sheets_opened() { grep -c "actions of #$id" "$E2E_TMP/quib.log" || true; }
+drags_before="$(drags_started)" opened_before="$(items_opened)"
+ROW_X=$((WIN_X + WIN_W / 4)) ROW_Y=$((WIN_Y + WIN_H - 22 - 52 * 4 - 26))
+try=0
+for slide in "30 0" "60 0" "0 30" "0 60"; do
+  read -r dx dy <<<"$slide"
+  try=$((try + 1))
+  printf 'before-%s' "$try" | xclip -selection clipboard
+  sheets="$(sheets_opened)"
+  xdotool mousemove "$TILE_X" "$TILE_Y" click 3
+  for _ in $(seq 1 100); do [ "$(sheets_opened)" -gt "$sheets" ] && break; sleep 0.05; done
+  [ "$(sheets_opened)" -gt "$sheets" ] || { screenshot "slide-$try"; e2e_fail "a right click opened no sheet"; }
+  sleep 0.6 # the sheet slides up
+  xdotool mousemove "$ROW_X" "$ROW_Y" mousedown 1
+  steps=$(((dx > dy ? dx : dy) / 5))
+  for step in $(seq 1 "$steps"); do
+    xdotool mousemove $((ROW_X + dx * step / steps)) $((ROW_Y + dy * step / steps))
+    sleep 0.02
+  done
+  xdotool mouseup 1
+  want="before-$try"
+  [ "$dy" -eq 0 ] && want="$page_url"
+  copied=""
+  for _ in $(seq 1 40); do
+    copied="$(xclip -selection clipboard -o 2>/dev/null || true)"
+    [ "$copied" = "$want" ] && break
+    sleep 0.05
+  done
+  [ "$copied" = "$want" ] ||
+    { screenshot "slide-$try"; e2e_fail "a press on COPY URL slid by $dx,$dy left '$copied' on the clipboard, not '$want'"; }
+  sleep 0.5
+  [ "$(drags_started)" = "$drags_before" ] || { screenshot "slide-$try"; e2e_fail "a press slid by $dx,$dy on the sheet started a drag beneath"; }
+  [ "$(items_opened)" = "$opened_before" ] || e2e_fail "a press slid by $dx,$dy on the sheet opened an item beneath"
+  if [ "$dy" -ne 0 ]; then
+    xdotool key Escape # the sheet is still open
+    sleep 0.5
+  fi
+done
+
 quib_running || e2e_fail "quib exited"
 stop_quib
-echo "PASS: drag carried Markdown, HTML and file; COPY IMAGE offered $type, PNG and file and no text, and its click stayed on the sheet; no drag from a click"
+echo "PASS: drag carried Markdown, HTML and file; COPY IMAGE offered $type, PNG and file and no text, and its click stayed on the sheet; no drag from a click; a press sliding on COPY URL copied only when let go on it, and dragged nothing beneath"
