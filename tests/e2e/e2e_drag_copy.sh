@@ -150,18 +150,22 @@ fi
 sleep 0.5
 [ "$(items_opened)" = "$opened_before" ] || { screenshot sheet-click; e2e_fail "the click on the sheet opened an item beneath it"; }
 
-# 4. A press on COPY URL in the sheet (opened by a right click on the tile) that
-# slides before it lets go, as a hand does: let go on the row (sideways), the URL
-# is copied; let go off it (down, onto the next row), nothing is, and the sheet
-# stays. Beneath, no drag starts and no item opens.
+# 4. A press on the sheet (opened by a right click on the tile) that slides before
+# it lets go, as a hand does. On COPY URL: let go on the row (sideways), the URL is
+# copied; let go off it (down, onto the next row), nothing is, and the sheet stays.
+# On the sheet's blank part above its rows, over the tiles: nothing happens. Beneath,
+# no drag starts (any tile's) and no item opens.
 page_url="$(curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
   python3 -c 'import json,sys; i=json.load(sys.stdin)["items"][0]; print(i.get("page_url") or sys.argv[1] + "/i/" + str(i["id"]))' "$SERVICE_URL")"
 sheets_opened() { grep -c "actions of #$id" "$E2E_TMP/quib.log" || true; }
-drags_before="$(drags_started)" opened_before="$(items_opened)"
-ROW_X=$((WIN_X + WIN_W / 4)) ROW_Y=$((WIN_Y + WIN_H - 22 - 52 * 4 - 26))
+any_drags() { grep -c "dragging out #" "$E2E_TMP/quib.log" || true; }
+drags_before="$(any_drags)" opened_before="$(items_opened)"
 try=0
-for slide in "30 0" "60 0" "0 30" "0 60"; do
-  read -r dx dy <<<"$slide"
+for slide in "row 30 0" "row 60 0" "row 0 30" "row 0 60" "blank 30 0" "blank 0 30" "blank 60 0" "blank 0 60"; do
+  read -r on dx dy <<<"$slide"
+  ROW_X=$((WIN_X + WIN_W / 4)) ROW_Y=$((WIN_Y + WIN_H - 22 - 52 * 4 - 26))
+  # 20 px above the first row: the gap under the sheet's Markdown.
+  [ "$on" = blank ] && ROW_Y=$((WIN_Y + WIN_H - 22 - 52 * 6 - 20))
   try=$((try + 1))
   printf 'before-%s' "$try" | xclip -selection clipboard
   sheets="$(sheets_opened)"
@@ -177,7 +181,7 @@ for slide in "30 0" "60 0" "0 30" "0 60"; do
   done
   xdotool mouseup 1
   want="before-$try"
-  [ "$dy" -eq 0 ] && want="$page_url"
+  [ "$on" = row ] && [ "$dy" -eq 0 ] && want="$page_url"
   copied=""
   for _ in $(seq 1 40); do
     copied="$(xclip -selection clipboard -o 2>/dev/null || true)"
@@ -185,11 +189,11 @@ for slide in "30 0" "60 0" "0 30" "0 60"; do
     sleep 0.05
   done
   [ "$copied" = "$want" ] ||
-    { screenshot "slide-$try"; e2e_fail "a press on COPY URL slid by $dx,$dy left '$copied' on the clipboard, not '$want'"; }
+    { screenshot "slide-$try"; e2e_fail "a press on the sheet ($on) slid by $dx,$dy left '$copied' on the clipboard, not '$want'"; }
   sleep 0.5
-  [ "$(drags_started)" = "$drags_before" ] || { screenshot "slide-$try"; e2e_fail "a press slid by $dx,$dy on the sheet started a drag beneath"; }
-  [ "$(items_opened)" = "$opened_before" ] || e2e_fail "a press slid by $dx,$dy on the sheet opened an item beneath"
-  if [ "$dy" -ne 0 ]; then
+  [ "$(any_drags)" = "$drags_before" ] || { screenshot "slide-$try"; e2e_fail "a press slid by $dx,$dy on the sheet ($on) started a drag beneath"; }
+  [ "$(items_opened)" = "$opened_before" ] || e2e_fail "a press slid by $dx,$dy on the sheet ($on) opened an item beneath"
+  if [ "$want" != "$page_url" ]; then
     xdotool key Escape # the sheet is still open
     sleep 0.5
   fi
@@ -197,4 +201,4 @@ done
 
 quib_running || e2e_fail "quib exited"
 stop_quib
-echo "PASS: drag carried Markdown, HTML and file; COPY IMAGE offered $type, PNG and file and no text, and its click stayed on the sheet; no drag from a click; a press sliding on COPY URL copied only when let go on it, and dragged nothing beneath"
+echo "PASS: drag carried Markdown, HTML and file; COPY IMAGE offered $type, PNG and file and no text, and its click stayed on the sheet; no drag from a click; a press sliding on the sheet copied the URL only when let go on COPY URL, and dragged nothing beneath"
