@@ -345,6 +345,29 @@ private slots:
             QCOMPARE(_fixture->platform().clipboard.text, ran ? item.pageUrl() : QString());
     }
 
+    // A press held a while on a row (a hesitant hand, a slow slide) and let go on it
+    // still runs the row: only a control with a menu reads a long press.
+    void slowPressOnASheetRow()
+    {
+        start();
+        showLog();
+        const Item item = _fixture->app().log()->items().at(0);
+        _fixture->app().navigator()->showActions(item);
+        QVERIFY(waitOpened(QStringLiteral("actionSheet")));
+        _fixture->platform().clipboard.text.clear();
+        QQuickItem* row = findVisual(_fixture->view().contentItem(), QStringLiteral("sheetRow1"));
+        QVERIFY(row);
+        const QPoint from = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QTest::mousePress(&_fixture->view(), Qt::LeftButton, {}, from);
+        // The delay passes on the events' clock too.
+        QTest::mouseMove(&_fixture->view(), from + QPoint(30, 0), 1500);
+        QTest::mouseRelease(&_fixture->view(), Qt::LeftButton, {}, from + QPoint(30, 0), 16);
+        settle();
+        QCOMPARE(_fixture->platform().clipboard.text, item.pageUrl());
+        QCOMPARE(popupsOpen(), 0);
+        QCOMPARE(leaked(), 0);
+    }
+
     // The same over the item screen, whose picture beneath has a drag-out of its
     // own and lies in a pager that a moving press would page.
     void movingPressOnTheSheetOverTheItemScreen_data() { slides_data(); }
