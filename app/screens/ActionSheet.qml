@@ -122,6 +122,7 @@ T.Dialog {
             height: 2
             color: Theme.white
         }
+        PopupSurface {}
     }
 
     contentItem: Column {

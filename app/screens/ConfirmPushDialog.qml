@@ -51,6 +51,7 @@ Dialog {
         radius: 4
         border.width: 2
         border.color: Theme.white
+        PopupSurface {}
     }
 
     header: null

@@ -70,6 +70,7 @@ Item {
         cursorShape: Qt.PointingHandCursor
     }
     TapHandler {
+        id: tap
         enabled: control.tappable
         gesturePolicy: control.tapPolicy
         // A press that is the control's alone stays so when it moves: a handler beneath
@@ -87,6 +88,15 @@ Item {
                            | PointerHandler.ApprovesTakeOverByAnything
         onTapped: control.activated()
         onLongPressed: if (control.hasMenu) control.menuRequested()
+    }
+    // A press held past the long-press time is no tap. Only a control with a menu
+    // reads a long press; on any other, a press that lingers (a hesitant hand, a
+    // slow slide) and is let go on the control still runs it.
+    Binding {
+        target: tap
+        property: "longPressThreshold"
+        value: 86400
+        when: !control.hasMenu
     }
     TapHandler {
         acceptedButtons: Qt.RightButton

@@ -150,6 +150,55 @@ fi
 sleep 0.5
 [ "$(items_opened)" = "$opened_before" ] || { screenshot sheet-click; e2e_fail "the click on the sheet opened an item beneath it"; }
 
+# 4. A press on the sheet (opened by a right click on the tile) that slides before
+# it lets go, as a hand does. On COPY URL: let go on the row (sideways), the URL is
+# copied; let go off it (down, onto the next row), nothing is, and the sheet stays.
+# On the sheet's blank part above its rows, over the tiles: nothing happens. Beneath,
+# no drag starts (any tile's) and no item opens.
+page_url="$(curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
+  python3 -c 'import json,sys; i=json.load(sys.stdin)["items"][0]; print(i.get("page_url") or sys.argv[1] + "/i/" + str(i["id"]))' "$SERVICE_URL")"
+sheets_opened() { grep -c "actions of #$id" "$E2E_TMP/quib.log" || true; }
+any_drags() { grep -c "dragging out #" "$E2E_TMP/quib.log" || true; }
+drags_before="$(any_drags)" opened_before="$(items_opened)"
+try=0
+for slide in "row 30 0" "row 60 0" "row 0 30" "row 0 60" "blank 30 0" "blank 0 30" "blank 60 0" "blank 0 60"; do
+  read -r on dx dy <<<"$slide"
+  ROW_X=$((WIN_X + WIN_W / 4)) ROW_Y=$((WIN_Y + WIN_H - 22 - 52 * 4 - 26))
+  # 20 px above the first row: the gap under the sheet's Markdown.
+  [ "$on" = blank ] && ROW_Y=$((WIN_Y + WIN_H - 22 - 52 * 6 - 20))
+  try=$((try + 1))
+  printf 'before-%s' "$try" | xclip -selection clipboard
+  sheets="$(sheets_opened)"
+  xdotool mousemove "$TILE_X" "$TILE_Y" click 3
+  for _ in $(seq 1 100); do [ "$(sheets_opened)" -gt "$sheets" ] && break; sleep 0.05; done
+  [ "$(sheets_opened)" -gt "$sheets" ] || { screenshot "slide-$try"; e2e_fail "a right click opened no sheet"; }
+  sleep 0.6 # the sheet slides up
+  xdotool mousemove "$ROW_X" "$ROW_Y" mousedown 1
+  steps=$(((dx > dy ? dx : dy) / 5))
+  for step in $(seq 1 "$steps"); do
+    xdotool mousemove $((ROW_X + dx * step / steps)) $((ROW_Y + dy * step / steps))
+    sleep 0.02
+  done
+  xdotool mouseup 1
+  want="before-$try"
+  [ "$on" = row ] && [ "$dy" -eq 0 ] && want="$page_url"
+  copied=""
+  for _ in $(seq 1 40); do
+    copied="$(xclip -selection clipboard -o 2>/dev/null || true)"
+    [ "$copied" = "$want" ] && break
+    sleep 0.05
+  done
+  [ "$copied" = "$want" ] ||
+    { screenshot "slide-$try"; e2e_fail "a press on the sheet ($on) slid by $dx,$dy left '$copied' on the clipboard, not '$want'"; }
+  sleep 0.5
+  [ "$(any_drags)" = "$drags_before" ] || { screenshot "slide-$try"; e2e_fail "a press slid by $dx,$dy on the sheet ($on) started a drag beneath"; }
+  [ "$(items_opened)" = "$opened_before" ] || e2e_fail "a press slid by $dx,$dy on the sheet ($on) opened an item beneath"
+  if [ "$want" != "$page_url" ]; then
+    xdotool key Escape # the sheet is still open
+    sleep 0.5
+  fi
+done
+
 quib_running || e2e_fail "quib exited"
 stop_quib
-echo "PASS: drag carried Markdown, HTML and file; COPY IMAGE offered $type, PNG and file and no text, and its click stayed on the sheet; no drag from a click"
+echo "PASS: drag carried Markdown, HTML and file; COPY IMAGE offered $type, PNG and file and no text, and its click stayed on the sheet; no drag from a click; a press sliding on the sheet copied the URL only when let go on COPY URL, and dragged nothing beneath"

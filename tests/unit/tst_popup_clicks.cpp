@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlListReference>
@@ -21,6 +22,22 @@ QQuickItem* findVisual(QQuickItem* from, const QString& name)
         if (QQuickItem* found = findVisual(child, name)) return found;
     }
     return nullptr;
+}
+
+// The item a grabber (an item, or a pointer handler on one) belongs to.
+QQuickItem* itemOf(QObject* grabber)
+{
+    if (auto* item = qobject_cast<QQuickItem*>(grabber)) return item;
+    return grabber ? grabber->property("parent").value<QQuickItem*>() : nullptr;
+}
+
+// Whether the item is part of a popup (a sheet, a dialog, the dim over the rest).
+bool onAPopup(QQuickItem* item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem") || item->inherits("QQuickOverlay")) return true;
+    }
+    return false;
 }
 
 Item stashItem(qint64 id)
@@ -44,6 +61,12 @@ class TestPopupClicks : public QObject {
     // Beneath as well: a drag handler that may take a press over from anything, as
     // the pictures' drag-out does; it counts the drags it was given.
     QPointer<QObject> _dragProbe;
+    // The presses taken by anything beneath the popups, whatever it is (a picture's
+    // drag-out, a scroll bar's thumb, a tile, the probes). Qt still shows a press
+    // that a popup took to the drag handlers beneath (a passive grab, not counted):
+    // they may watch it, never take it.
+    QMetaObject::Connection _grabWatch;
+    int _grabsBeneath = 0;
 
     QQuickItem* root() const { return _fixture->root(); }
     int leaked() const { return _probe ? _probe->property("presses").toInt() : -1; }
@@ -104,10 +127,18 @@ class TestPopupClicks : public QObject {
         _dragProbe = dragComponent.create();
         QVERIFY2(_dragProbe, qPrintable(dragComponent.errorString()));
         QQmlListReference(root(), "data").append(_dragProbe);
+        _grabWatch =
+            connect(QPointingDevice::primaryPointingDevice(), &QPointingDevice::grabChanged, this,
+                    [this](QObject* grabber, QPointingDevice::GrabTransition transition) {
+                        if (transition == QPointingDevice::GrabExclusive && grabber &&
+                            !onAPopup(itemOf(grabber)))
+                            ++_grabsBeneath;
+                    });
     }
     // A press that moves by `by` in small steps, as a hand does, and lets go there.
     void slide(QPointF from, QPointF by)
     {
+        _grabsBeneath = 0;
         QTest::mousePress(&_fixture->view(), Qt::LeftButton, {}, from.toPoint());
         const int steps = std::max(1, int(std::max(std::abs(by.x()), std::abs(by.y())) / 5));
         for (int step = 1; step <= steps; ++step)
@@ -130,6 +161,31 @@ class TestPopupClicks : public QObject {
     {
         return target && target->contains(target->mapFromScene(releaseAt));
     }
+    // The stash's clear dialog over twelve tiles.
+    QObject* openClearDialog()
+    {
+        for (qint64 id = 1; id <= 12; ++id)
+            QCoro::waitFor(_fixture->app().stash()->addTask(stashItem(id)));
+        QQuickItem* screen = _fixture->showTab(1, "stashScreen");
+        if (!screen) return nullptr;
+        QTest::qWait(50);
+        _fixture->click(screen->findChild<QQuickItem*>(QStringLiteral("clearChip")));
+        return waitOpened(QStringLiteral("confirmClearDialog"));
+    }
+    // The question before a dropped address is pushed, over the push tab.
+    QObject* openPushDialog()
+    {
+        QQuickItem* screen = _fixture->showTab(2, "pushScreen");
+        QObject* state = screen ? screen->property("controller").value<QObject*>() : nullptr;
+        if (!state) return nullptr;
+        QMetaObject::invokeMethod(state, "dropUrl",
+                                  Q_ARG(QUrl, QUrl(QStringLiteral("https://img.test/a.gif"))));
+        QObject* dialog = waitOpened(QStringLiteral("confirmPushDialog"));
+        // Its size follows what it shows (the address, a picture that fails to load
+        // here): the buttons are where they stay once that is drawn.
+        settle();
+        return dialog;
+    }
     void showLog()
     {
         _fixture->showTab(3, "logScreen");
@@ -140,6 +196,7 @@ class TestPopupClicks : public QObject {
 private slots:
     void cleanup()
     {
+        disconnect(_grabWatch);
         _fixture.reset();
         _api = nullptr;
     }
@@ -274,6 +331,7 @@ private slots:
 
         QCOMPARE(leaked(), 0);
         QCOMPARE(dragsLeaked(), 0);
+        QCOMPARE(_grabsBeneath, 0);
         QCOMPARE(grid->property("contentY").toReal(), contentY);
         QCOMPARE(depth(), 1);
         QCOMPARE(_fixture->app().tab(), 3);
@@ -285,6 +343,29 @@ private slots:
         QCOMPARE(guard.isNull() || !guard->property("visible").toBool(), closes);
         if (target == u"sheetRow1")
             QCOMPARE(_fixture->platform().clipboard.text, ran ? item.pageUrl() : QString());
+    }
+
+    // A press held a while on a row (a hesitant hand, a slow slide) and let go on it
+    // still runs the row: only a control with a menu reads a long press.
+    void slowPressOnASheetRow()
+    {
+        start();
+        showLog();
+        const Item item = _fixture->app().log()->items().at(0);
+        _fixture->app().navigator()->showActions(item);
+        QVERIFY(waitOpened(QStringLiteral("actionSheet")));
+        _fixture->platform().clipboard.text.clear();
+        QQuickItem* row = findVisual(_fixture->view().contentItem(), QStringLiteral("sheetRow1"));
+        QVERIFY(row);
+        const QPoint from = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QTest::mousePress(&_fixture->view(), Qt::LeftButton, {}, from);
+        // The delay passes on the events' clock too.
+        QTest::mouseMove(&_fixture->view(), from + QPoint(30, 0), 1500);
+        QTest::mouseRelease(&_fixture->view(), Qt::LeftButton, {}, from + QPoint(30, 0), 16);
+        settle();
+        QCOMPARE(_fixture->platform().clipboard.text, item.pageUrl());
+        QCOMPARE(popupsOpen(), 0);
+        QCOMPARE(leaked(), 0);
     }
 
     // The same over the item screen, whose picture beneath has a drag-out of its
@@ -318,48 +399,53 @@ private slots:
         settle();
         QCOMPARE(leaked(), before);
         QCOMPARE(dragsLeaked(), 0);
+        QCOMPARE(_grabsBeneath, 0);
         QCOMPARE(pager->property("contentY").toReal(), contentY);
         QCOMPARE(depth(), 2);
         QCOMPARE(popupsOpen(), ran ? 0 : 1);
         QCOMPARE(_fixture->platform().clipboard.text.isEmpty(), !ran);
     }
 
-    // The stash's clear dialog over the tiles (each with its drag-out): a moving
-    // press on its buttons, its card and the dim reaches nothing beneath.
-    void movingPressOnTheClearDialog_data()
+    // The dialogs that ask first: the stash's clear dialog over the tiles (each with
+    // its drag-out), the push question over the push tab (PICK AN IMAGE beneath). A
+    // moving press on a button, the card or the dim reaches nothing beneath.
+    void movingPressOnADialog_data()
     {
+        QTest::addColumn<QString>("dialogName");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QPointF>("by");
-        for (const QString target : {"keepButton", "card", ""}) {
-            for (const int distance : {5, 30, 60}) {
-                for (const bool down : {false, true}) {
-                    const QString name =
-                        (target.isEmpty() ? QStringLiteral("the dim") : target) +
-                        QStringLiteral(", %1 px %2")
-                            .arg(distance)
-                            .arg(down ? QStringLiteral("down") : QStringLiteral("sideways"));
-                    QTest::newRow(qPrintable(name))
-                        << target << (down ? QPointF(0, distance) : QPointF(distance, 0));
+        const QList<std::pair<QString, QString>> dialogs{{"confirmClearDialog", "keepButton"},
+                                                         {"confirmPushDialog", "cancelPushButton"}};
+        for (const auto& [dialog, button] : dialogs) {
+            for (const QString& target : {button, QStringLiteral("card"), QString()}) {
+                for (const int distance : {5, 30, 60}) {
+                    for (const bool down : {false, true}) {
+                        const QString name =
+                            dialog + QStringLiteral(": ") +
+                            (target.isEmpty() ? QStringLiteral("the dim") : target) +
+                            QStringLiteral(", %1 px %2")
+                                .arg(distance)
+                                .arg(down ? QStringLiteral("down") : QStringLiteral("sideways"));
+                        QTest::newRow(qPrintable(name))
+                            << dialog << target
+                            << (down ? QPointF(0, distance) : QPointF(distance, 0));
+                    }
                 }
             }
         }
     }
-    void movingPressOnTheClearDialog()
+    void movingPressOnADialog()
     {
+        QFETCH(QString, dialogName);
         QFETCH(QString, target);
         QFETCH(QPointF, by);
         start();
-        for (qint64 id = 1; id <= 12; ++id)
-            QCoro::waitFor(_fixture->app().stash()->addTask(stashItem(id)));
-        QQuickItem* screen = _fixture->showTab(1, "stashScreen");
-        QVERIFY(screen);
-        QTest::qWait(50);
-        QObject* grid = _fixture->find(QStringLiteral("stashGrid"));
-        QVERIFY(grid);
-        const qreal contentY = grid->property("contentY").toReal();
-        _fixture->click(screen->findChild<QQuickItem*>(QStringLiteral("clearChip")));
-        QObject* dialog = waitOpened(QStringLiteral("confirmClearDialog"));
+        const bool clear = dialogName == u"confirmClearDialog";
+        QObject* dialog = clear ? openClearDialog() : openPushDialog();
         QVERIFY(dialog);
+        QObject* grid = clear ? _fixture->find(QStringLiteral("stashGrid")) : nullptr;
+        QVERIFY(!clear || grid);
+        const qreal contentY = grid ? grid->property("contentY").toReal() : 0;
         const int before = leaked();
 
         QQuickItem* hit = nullptr;
@@ -369,24 +455,23 @@ private slots:
             hit = qobject_cast<QQuickItem*>(_fixture->find(target));
         QVERIFY(target.isEmpty() || hit);
         const QPointF from = hit ? hit->mapToScene(QPointF(hit->width() / 2, hit->height() / 2))
-                                 : QPointF(_fixture->view().width() / 2.0, 150);
+                                 : QPointF(_fixture->view().width() / 2.0, clear ? 150 : 60);
         const bool releasedOnIt = hit && endsOn(hit, from + by);
         slide(from, by);
         settle();
         QCOMPARE(leaked(), before);
-        if (target == u"card" && std::max(by.x(), by.y()) >= 30)
-            QEXPECT_FAIL("",
-                         "a press on the dialog's card that moves past the drag distance "
-                         "still reaches a drag handler beneath; not yet understood",
-                         Continue);
         QCOMPARE(dragsLeaked(), 0);
-        QCOMPARE(grid->property("contentY").toReal(), contentY);
+        QCOMPARE(_grabsBeneath, 0);
         QCOMPARE(depth(), 1);
-        QCOMPARE(_fixture->app().stash()->count(), 12); // KEEP keeps, CLEAR was not hit
-        const bool closes = target.isEmpty() || (target == u"keepButton" && releasedOnIt);
+        if (clear) {
+            QCOMPARE(grid->property("contentY").toReal(), contentY);
+            QCOMPARE(_fixture->app().stash()->count(), 12); // KEEP keeps, CLEAR was not hit
+        } else {
+            QCOMPARE(_fixture->platform().files.picks, 0); // PICK AN IMAGE lies beneath
+        }
+        const bool closes = target.isEmpty() || (target != u"card" && releasedOnIt);
         QCOMPARE(popupsOpen(), closes ? 0 : 1);
     }
-
     // What a mouse opens takes the focus (the sheet's first row, the item screen's
     // picture) without the keyboard's ring; what a key opens shows it.
     void focusRingOnlyWhenOpenedByKey_data()
@@ -452,13 +537,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, closes);
         start();
-        for (qint64 id = 1; id <= 12; ++id)
-            QCoro::waitFor(_fixture->app().stash()->addTask(stashItem(id)));
-        QQuickItem* screen = _fixture->showTab(1, "stashScreen");
-        QVERIFY(screen);
-        QTest::qWait(50);
-        _fixture->click(screen->findChild<QQuickItem*>(QStringLiteral("clearChip")));
-        QObject* dialog = waitOpened(QStringLiteral("confirmClearDialog"));
+        QObject* dialog = openClearDialog();
         QVERIFY(dialog);
         const int before = leaked();
 
@@ -492,13 +571,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, closes);
         start();
-        QQuickItem* screen = _fixture->showTab(2, "pushScreen");
-        QVERIFY(screen);
-        QObject* state = screen->property("controller").value<QObject*>();
-        QVERIFY(state);
-        QMetaObject::invokeMethod(state, "dropUrl",
-                                  Q_ARG(QUrl, QUrl(QStringLiteral("https://img.test/a.gif"))));
-        QObject* dialog = waitOpened(QStringLiteral("confirmPushDialog"));
+        QObject* dialog = openPushDialog();
         QVERIFY(dialog);
         const int before = leaked();
 
