@@ -5,12 +5,14 @@
 #include "state/stash_store.h"
 
 #include <QCoroTask>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPointingDevice>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlListReference>
 #include <QQuickItem>
+#include <QStyleHints>
 #include <QTest>
 
 namespace {
@@ -481,6 +483,7 @@ private slots:
         QTest::addColumn<bool>("ring");
         QTest::newRow("right click: sheet") << "right click" << true << false;
         QTest::newRow("click: item screen") << "click" << false << false;
+        QTest::newRow("long press: sheet") << "long press" << true << false;
         QTest::newRow("Menu key: sheet") << "Menu" << true << true;
         QTest::newRow("Enter: item screen") << "Enter" << false << true;
     }
@@ -501,6 +504,14 @@ private slots:
             QTest::mouseClick(&view, Qt::RightButton, {}, at);
         } else if (how == u"click") {
             QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+        } else if (how == u"long press") {
+            // Held in real time for the handler's timer, and dated so: the tap handler
+            // reads how long a press was held from the events' own times, which the
+            // release's delay moves on.
+            const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval() + 400;
+            QTest::mousePress(&view, Qt::LeftButton, {}, at);
+            QTest::qWait(hold);
+            QTest::mouseRelease(&view, Qt::LeftButton, {}, at, hold);
         } else {
             tile->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(&view, how == u"Menu" ? Qt::Key_Menu : Qt::Key_Return);
