@@ -163,11 +163,14 @@ void applyFixedRules(QNetworkRequest& request, const Redirects& redirects)
     request.setMaximumRedirectsAllowed(redirects.maxHops);
 }
 
-void guardRedirects(QNetworkReply* reply, std::function<bool(const QUrl&)> allowed)
+void guardRedirects(QNetworkReply* reply, std::function<bool(const QUrl&)> allowed, int maxHops)
 {
+    // The hops are counted here too: when they go round between two hosts, Qt's own
+    // count does not always stop them (seen: 30 hops under a bound of 5).
+    auto hops = std::make_shared<int>(0);
     QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, allowed = std::move(allowed)](const QUrl& to) {
-                         if (allowed && allowed(reply->url().resolved(to))) {
+                     [reply, allowed = std::move(allowed), maxHops, hops](const QUrl& to) {
+                         if (++*hops <= maxHops && allowed && allowed(reply->url().resolved(to))) {
                              emit reply->redirectAllowed();
                              return;
                          }
@@ -189,7 +192,7 @@ QCoro::Task<Outcome> finish(QNetworkReply* sent, Rules rules, std::stop_token st
         if (reply->isRunning()) reply->abort();
         reply->deleteLater();
     });
-    guardRedirects(reply, std::move(rules.redirects.allowed));
+    guardRedirects(reply, std::move(rules.redirects.allowed), rules.redirects.maxHops);
     // Read as it arrives and cut off past the cap, however busy this thread is.
     QPointer<CappedReply> body = new CappedReply(reply, rules.maxBytes, rules.stall);
     std::stop_callback callOff(stop, [reply] {

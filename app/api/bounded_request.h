@@ -37,7 +37,8 @@ struct Redirects {
     std::function<bool(const QUrl& target)> allowed;
     // How many hops at most; Qt's own bound unless a caller names a tighter one.
     // Past it Qt ends the request with its own error, or (when the hops go round
-    // between hosts) with the last redirect's answer itself, a 3xx and no body.
+    // between hosts) with the last redirect's answer itself, a 3xx and no body; a
+    // hop past it that Qt lets through anyway is refused here.
     int maxHops = 50;
 };
 
