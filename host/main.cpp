@@ -74,11 +74,12 @@ int main(int argc, char** argv)
     StartupTrace::watchShows(&window);
     StartupTrace::watchFrames(&window);
 
-    AppDelegate delegate(&window,
-                         [&services](const QUrl& link) { services.deepLinks.offer(link); });
+    AppDelegate delegate(&window);
     if (window.isPanel()) delegate.setWindowSizes(MainWindow::panelSizes());
-    QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate,
-                     [&delegate](const QUrl& link) { delegate.openLinks({link}); });
+    // A link from a second launch goes to the link intake, and the window comes up.
+    QObject::connect(&channel, &InstanceChannel::linkReceived, &services.deepLinks,
+                     &LocalDeepLinkSource::offer);
+    QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate, &AppDelegate::reopen);
     QObject::connect(&channel, &InstanceChannel::reopenRequested, &delegate, &AppDelegate::reopen);
     channel.startDelivery();
     QObject::connect(&services.files, &ImageFileSelector::openChanged, &delegate,
