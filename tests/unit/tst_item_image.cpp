@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform_services.h"
 #include "resident_memory.h"
+#include "util/memory_trim.h"
 #include "widgets/item_image.h"
 
 #include <QBuffer>
@@ -478,6 +479,29 @@ private slots:
         QTest::qWait(300);
     }
 
+    // Pictures let go together (a grid scrolled, a deck turned) give their memory back
+    // once, after the burst, not once per picture on the window's thread.
+    void picturesLetGoTogetherAreTrimmedOnceAfter()
+    {
+        LoopbackServer& server = *_server;
+        server.on("GET", "/i/tile.png",
+                  {200, encode(filled({64, 64}, Qt::red), "png"), "image/png"});
+        for (int burst = 0; burst < 2; ++burst) {
+            std::vector<std::unique_ptr<ItemImage>> images;
+            for (int i = 0; i < 20; ++i)
+                images.emplace_back(place(QUrl(server.baseUrl() + "/i/tile.png"), {50, 50}));
+            QTRY_VERIFY(std::all_of(images.begin(), images.end(), [](const auto& image) {
+                return image->status() == ItemImage::Ready;
+            }));
+            const int before = MemoryTrim::count();
+            images.clear();
+            QCOMPARE(MemoryTrim::count(), before);
+            QTRY_COMPARE(MemoryTrim::count(), before + 1);
+            QTest::qWait(int(2 * MemoryTrim::quiet.count()));
+            QCOMPARE(MemoryTrim::count(), before + 1);
+        }
+    }
+
     void aNewSourceReplacesTheLoadingOne()
     {
         LoopbackServer& server = *_server;
@@ -663,12 +687,12 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("GIF, 5600² canvas") << animatedGif({1, 1}, colours, 10, {5600, 5600})
-                                           << QByteArray("image/gif") << true;
+        QTest::newRow("GIF, 5600² canvas")
+            << animatedGif({1, 1}, colours, 10, {5600, 5600}) << QByteArray("image/gif") << true;
         QTest::newRow("WebP, 5600² canvas")
             << animatedWebp(dots, 100, {5600, 5600}) << QByteArray("image/webp") << true;
-        QTest::newRow("GIF, 2800² canvas") << animatedGif({1, 1}, colours, 10, {2800, 2800})
-                                           << QByteArray("image/gif") << false;
+        QTest::newRow("GIF, 2800² canvas")
+            << animatedGif({1, 1}, colours, 10, {2800, 2800}) << QByteArray("image/gif") << false;
         QTest::newRow("WebP, 2800² canvas")
             << animatedWebp(dots, 100, {2800, 2800}) << QByteArray("image/webp") << false;
     }
