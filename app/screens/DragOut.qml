@@ -14,9 +14,13 @@ DragHandler {
     // A drop counts as a use; false keeps the stash's order, as COPY MARKDOWN does there.
     property bool restash: true
 
-    readonly property ItemActions actions: ItemActions {
-        stash: AppScope.stash
-        onMessage: (text, error) => AppScope.navigator.showMessage(text, error)
+    // Made at the first drag: every tile of a grid has a drag-out, and few are dragged.
+    property ItemActions _actions: null
+    readonly property Component _actionsComponent: Component {
+        ItemActions {
+            stash: AppScope.stash
+            onMessage: (text, error) => AppScope.navigator.showMessage(text, error)
+        }
     }
 
     // The threshold is left at its default, the platform's drag distance.
@@ -30,7 +34,10 @@ DragHandler {
     grabPermissions: PointerHandler.CanTakeOverFromAnything
 
     onActiveChanged: {
-        if (active && item && item.valid)
-            actions.dragOut(item, pictureShown, restash)
+        if (!active || !item || !item.valid)
+            return
+        if (!_actions)
+            _actions = _actionsComponent.createObject(handler)
+        _actions.dragOut(item, pictureShown, restash)
     }
 }

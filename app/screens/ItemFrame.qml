@@ -42,15 +42,22 @@ Rectangle {
             fit: frame.fit
             compact: frame.compact
         }
-        ImagePending {
+        // Made only while they show: a grid makes a frame for every tile that scrolls
+        // in, and most pictures come from the cache before a spinner could turn.
+        Loader {
             objectName: "pending"
             anchors.fill: parent
-            visible: picture.status === ItemImage.Loading
+            active: picture.status === ItemImage.Loading
+            visible: active
+            asynchronous: true
+            sourceComponent: ImagePending {}
         }
-        ImageFailed {
+        Loader {
             objectName: "failed"
             anchors.fill: parent
-            visible: picture.status === ItemImage.Failed
+            active: picture.status === ItemImage.Failed
+            visible: active
+            sourceComponent: ImageFailed {}
         }
         ComponentSlot {
             objectName: "stamp"
@@ -88,45 +95,21 @@ Rectangle {
             sourceComponent: frame.footer
         }
 
-        Item {
+        // The frame's own caption, made only where no footer takes its place.
+        Loader {
             id: captionRow
             x: 12
             y: 2 + 8
             width: parent.width - 24
             height: 1.4 * 12
-            visible: !footerSlot.item
-            Text {
-                objectName: "captionLeft"
-                // Frames that act are named as a whole; the caption is not read apart.
-                Accessible.ignored: true
-                anchors.left: parent.left
-                anchors.right: captionRight.left
-                anchors.rightMargin: 8
-                height: parent.height
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: Theme.white
-                font.family: Theme.monoFamily
-                font.pixelSize: 12
-                text: {
-                    if (!frame.item || !frame.item.valid)
-                        return ""
-                    const label = frame.item.formatLabel
-                    return "#" + frame.item.idText + (label ? " · " + label : "")
-                }
-            }
-            Text {
-                id: captionRight
-                objectName: "captionRight"
-                Accessible.ignored: true
-                anchors.right: parent.right
-                height: parent.height
-                verticalAlignment: Text.AlignVCenter
-                color: Theme.accent
-                font.family: Theme.monoFamily
-                font.pixelSize: 12
-                text: frame.item && frame.item.valid ? AppScope.serviceHost + "/i/" + frame.item.idText : ""
+            active: frame.footer === null
+            visible: active
+            sourceComponent: ItemCaption {}
+            Binding {
+                target: captionRow.item
+                property: "item"
+                value: frame.item
+                when: captionRow.item !== null
             }
         }
     }

@@ -59,8 +59,9 @@ TestCase {
                                             { item: sample(42, "GIF"), footer: footerComponent, borderColor: Theme.idleBorder })
         const own = findChild(frame, "ownFooter")
         verify(own)
-        verify(!findChild(frame, "captionLeft").visible)
-        verify(!findChild(frame, "captionRight").visible)
+        // The frame's own caption texts are not even made.
+        verify(!findChild(frame, "captionLeft"))
+        verify(!findChild(frame, "captionRight"))
         const bar = findChild(frame, "captionBar")
         // Still under the 2-px rule in the border colour.
         compare(bar.children[0].height, 2)
