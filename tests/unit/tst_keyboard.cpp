@@ -50,13 +50,7 @@ class TestKeyboard : public QObject {
         QTest::keyClick(&window(), Qt::Key(k), mods);
     }
     StashStore* stash() { return _fixture->app().stash(); }
-    int depth() const
-    {
-        return _fixture->root()
-            ->findChild<QQuickItem*>(QStringLiteral("pageStack"))
-            ->property("depth")
-            .toInt();
-    }
+    int depth() const { return _fixture->pageDepth(); }
     QObject* openPopup(const char* name)
     {
         QObject* popup = _fixture->find(QLatin1String(name));

@@ -3,11 +3,10 @@
 #include "picture/picture_fetch.h"
 #include "platform/platform.h"
 #include "platform_services.h"
+#include "test_pictures.h"
 
 #include <QAbstractNetworkCache>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,13 +20,7 @@ namespace {
 
 QByteArray png()
 {
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return plainPicture({8, 6}, Qt::blue, "png");
 }
 
 // How a fetch ended, by the kind of its failure.
@@ -235,10 +228,10 @@ private slots:
     void aCachedPictureIsReadAtOnce_data()
     {
         QTest::addColumn<QByteArray>("cacheControl");
-        QTest::addColumn<int>("padding"); // bytes after the picture: one piece or several
+        QTest::addColumn<int>("padding");  // bytes after the picture: one piece or several
         QTest::addColumn<int>("requests"); // over three uses
-        QTest::newRow("fresh for a year") << QByteArray("public, max-age=31536000, immutable")
-                                          << 0 << 1;
+        QTest::newRow("fresh for a year")
+            << QByteArray("public, max-age=31536000, immutable") << 0 << 1;
         QTest::newRow("fresh, larger than a piece")
             << QByteArray("public, max-age=31536000, immutable") << 600 * 1024 << 1;
         QTest::newRow("checked each time") << QByteArray("no-cache") << 0 << 3;
