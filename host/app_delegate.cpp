@@ -25,8 +25,8 @@ constexpr int placementNetMs = 3000;
 const QString embeddedIconName = QStringLiteral("QSystemTrayIconSysWindow");
 } // namespace
 
-AppDelegate::AppDelegate(QWindow* window, LinkSink links, QObject* parent, int reclickGuardMs)
-    : QObject(parent), _window(window), _links(std::move(links)), _reclickGuardMs(reclickGuardMs)
+AppDelegate::AppDelegate(QWindow* window, QObject* parent, int reclickGuardMs)
+    : QObject(parent), _window(window), _reclickGuardMs(reclickGuardMs)
 {
     // Wayland compositors place windows themselves and ignore positions asked for.
     _compositorPlaces = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -308,15 +308,6 @@ void AppDelegate::showWindow()
 void AppDelegate::hideWindow()
 {
     if (_window) _window->hide();
-}
-
-void AppDelegate::openLinks(const QList<QUrl>& links)
-{
-    if (_links) {
-        for (const QUrl& link : links)
-            _links(link);
-    }
-    showWindow();
 }
 
 void AppDelegate::positionUnderStatusItem(QWindow* window)

@@ -11,9 +11,7 @@
 #include <QRect>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,20 +22,18 @@ class TrayWatch;
 // Owns the tray icon and drives the window as a drop-down panel of it: a plain
 // click drops the window under the icon or hides it, a right click (or a
 // Control-click) opens the menu "Open QUIB" / "Start at Login" / "Quit QUIB", and
-// the window hides when the application loses activation. Requests to open links
-// or to reopen bring the window up. Every window operation does nothing without a
+// the window hides when the application loses activation. A request to reopen (a
+// second launch, with or without a link) brings the window up; the link itself goes
+// straight to the link intake, not through here. Every window operation does nothing without a
 // window. The menu is the tray icon's own, so panels speaking StatusNotifierItem
 // get it exported and draw it themselves.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    using LinkSink = std::function<void(const QUrl&)>;
-
     // `reclickGuardMs`: a plain click this soon after the window was hidden for
     // losing activation is the same click that took activation away (a tray that
     // takes focus when clicked), so it must not bring the window straight back.
-    explicit AppDelegate(QWindow* window, LinkSink links = {}, QObject* parent = nullptr,
-                         int reclickGuardMs = 300);
+    explicit AppDelegate(QWindow* window, QObject* parent = nullptr, int reclickGuardMs = 300);
     ~AppDelegate() override;
 
     // Puts the icon into the tray and starts watching for loss of activation.
@@ -79,8 +75,6 @@ public:
     // Places a hidden window under the icon, then raises and activates it.
     void showWindow();
     void hideWindow();
-    // Passes the links on first, then shows the window.
-    void openLinks(const QList<QUrl>& links);
     void reopen() { showWindow(); }
     // Places the window under the icon (or the clicking pointer) and, where sizes
     // are set, makes it as tall as the room there allows.
@@ -129,7 +123,6 @@ private:
 
     QPointer<QWindow> _window;
     std::optional<WindowSizes> _sizes;
-    LinkSink _links;
     std::unique_ptr<QSystemTrayIcon> _statusItem;
     std::unique_ptr<QMenu> _menu;
     QAction* _startAtLogin = nullptr;

@@ -13,13 +13,38 @@
 
 #include <QApplication>
 #include <QQmlEngine>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 // quib [--background] [link]: the first launch becomes the instance; a later one
 // hands its link (or a request to show the window) to it and exits. --background
 // (the autostart entry's) comes up in the tray without dropping the window down.
 
+namespace {
+
+// The first text to need a font makes fontconfig read its configuration and font
+// caches (dozens of XML and cache files): about a sixth of the work before the
+// window's first frame. Begun on a thread of its own as the program starts, it is
+// done while the application and the root are set up. Fontconfig is thread-safe;
+// should the window's thread get there first, it only does the same work itself.
+class FontconfigWarmUp {
+public:
+    FontconfigWarmUp() : _thread([] { FcInit(); }) {}
+    ~FontconfigWarmUp() { wait(); }
+    void wait()
+    {
+        if (_thread.joinable()) _thread.join();
+    }
+
+private:
+    std::thread _thread;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    FontconfigWarmUp fonts;
     QApplication application(argc, argv);
     StartupTrace::mark(QStringLiteral("application"));
     // StatusNotifierItem panels title the tray item with the application's name.
@@ -69,16 +94,20 @@ int main(int argc, char** argv)
     // Followed for the whole run: a tray may come up after QUIB (a panel late at
     // login), go away, or be replaced by a restarted panel.
     TrayWatch trays(QGuiApplication::platformName() == QLatin1String("xcb"));
+    // The root registers QUIB's own fonts first thing.
+    fonts.wait();
+    StartupTrace::mark(QStringLiteral("fonts-ready"));
     MainWindow window(&services, trays.available(), nullptr, true);
     StartupTrace::watchWindow(&window);
     StartupTrace::watchShows(&window);
     StartupTrace::watchFrames(&window);
 
-    AppDelegate delegate(&window,
-                         [&services](const QUrl& link) { services.deepLinks.offer(link); });
+    AppDelegate delegate(&window);
     if (window.isPanel()) delegate.setWindowSizes(MainWindow::panelSizes());
-    QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate,
-                     [&delegate](const QUrl& link) { delegate.openLinks({link}); });
+    // A link from a second launch goes to the link intake, and the window comes up.
+    QObject::connect(&channel, &InstanceChannel::linkReceived, &services.deepLinks,
+                     &LocalDeepLinkSource::offer);
+    QObject::connect(&channel, &InstanceChannel::linkReceived, &delegate, &AppDelegate::reopen);
     QObject::connect(&channel, &InstanceChannel::reopenRequested, &delegate, &AppDelegate::reopen);
     channel.startDelivery();
     QObject::connect(&services.files, &ImageFileSelector::openChanged, &delegate,

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -128,8 +129,12 @@ void CappedReply::_take()
 {
     // A reply that was cut off is closed, and has nothing more to read.
     if (!_checkAnnounced() || !_reply->isOpen()) return;
-    // One byte past the cap is enough to know; the rest is never read.
-    const QByteArray raw = _reply->read(_cap + 1 - _body.size());
+    // One byte past the cap is enough to know; the rest is never read. Only what has
+    // arrived is asked for: QIODevice::read(n) sets aside n bytes, and the body would
+    // keep that room (the cap, megabytes) for a picture of a few kilobytes.
+    const qint64 want = std::min(_reply->bytesAvailable(), _cap + 1 - _body.size());
+    if (want <= 0) return;
+    const QByteArray raw = _reply->read(want);
     if (raw.isEmpty()) return;
     _rawBytes += raw.size();
     // Only the final answer's body reaches here, never a redirect's.
@@ -141,6 +146,8 @@ QByteArray CappedReply::takeBody()
 {
     _take();
     if (_tooLarge) return {};
+    // Grown a piece at a time: the room it grew into is let go.
+    _body.squeeze();
     return std::exchange(_body, QByteArray());
 }
 

@@ -6,6 +6,7 @@
 #include "picture/picture_load.h"
 #include "util/async.h"
 #include "util/logging.h"
+#include "util/memory_trim.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -19,6 +20,8 @@ ItemImage::ItemImage(QQuickItem* parent) : QQuickItem(parent)
 ItemImage::~ItemImage()
 {
     _callOff();
+    // Tiles and cards go by the dozen while a grid scrolls or the deck turns.
+    MemoryTrim::soon();
 }
 
 void ItemImage::setItem(const Item& item)

@@ -245,7 +245,7 @@ private slots:
 
     void losingActivationHides()
     {
-        ScriptedDelegate delegate(_window.get(), {}, nullptr, 0);
+        ScriptedDelegate delegate(_window.get(), nullptr, 0);
         delegate.icon = QRect(_screen.x() + 300, _screen.y(), 22, 22);
         delegate.showWindow();
 
@@ -264,7 +264,7 @@ private slots:
 
     void theFilePickerHoldsTheWindowOpen()
     {
-        ScriptedDelegate delegate(_window.get(), {}, nullptr, 0);
+        ScriptedDelegate delegate(_window.get(), nullptr, 0);
         delegate.showWindow();
         delegate.applicationStateChanged(Qt::ApplicationActive);
         delegate.holdOpen(true);
@@ -288,7 +288,7 @@ private slots:
     {
         // Some trays take focus when clicked: the window hides for losing activation
         // and the same click then arrives as a plain click.
-        ScriptedDelegate delegate(_window.get(), {}, nullptr, 60000);
+        ScriptedDelegate delegate(_window.get(), nullptr, 60000);
         delegate.showWindow();
         delegate.applicationStateChanged(Qt::ApplicationActive);
         delegate.applicationStateChanged(Qt::ApplicationInactive);
@@ -302,7 +302,7 @@ private slots:
     {
         // A click hides the window; the desktop reports the loss of focus only after
         // the next click has shown it again, before the window had focus of its own.
-        ScriptedDelegate delegate(_window.get(), {}, nullptr, 0);
+        ScriptedDelegate delegate(_window.get(), nullptr, 0);
         delegate.showWindow();
         delegate.applicationStateChanged(Qt::ApplicationActive);
         delegate.hideWindow();
@@ -316,21 +316,12 @@ private slots:
         QVERIFY(!_window->isVisible());
     }
 
-    void linksArePassedOnBeforeTheWindowShows()
+    void aReopenBringsTheWindowUp()
     {
-        QList<std::pair<QUrl, bool>> passed; // the link, and whether the window was up
-        QWindow* window = _window.get();
-        ScriptedDelegate delegate(window, [&passed, window](const QUrl& link) {
-            passed.append({link, window->isVisible()});
-        });
-        const QUrl a(QStringLiteral("https://quib.app/i/1"));
-        const QUrl b(QStringLiteral("https://quib.app/i/2"));
-        delegate.openLinks({a, b});
-        QCOMPARE(passed.size(), 2);
-        QCOMPARE(passed[0], std::make_pair(a, false));
-        QCOMPARE(passed[1], std::make_pair(b, false));
+        ScriptedDelegate delegate(_window.get());
+        QVERIFY(!_window->isVisible());
+        delegate.reopen();
         QVERIFY(_window->isVisible());
-
         _window->hide();
         delegate.reopen();
         QVERIFY(_window->isVisible());
@@ -338,15 +329,12 @@ private slots:
 
     void withoutAWindowNothingHappens()
     {
-        QList<QUrl> passed;
-        ScriptedDelegate delegate(nullptr, [&passed](const QUrl& link) { passed.append(link); });
+        ScriptedDelegate delegate(nullptr);
         delegate.toggleWindow();
         delegate.showWindow();
         delegate.hideWindow();
         delegate.reopen();
         delegate.applicationStateChanged(Qt::ApplicationInactive);
-        delegate.openLinks({QUrl(QStringLiteral("https://quib.app/i/3"))});
-        QCOMPARE(passed.size(), 1); // links still reach the app
     }
 
     // Without a tray the window is an ordinary one: shown at launch, or minimised

@@ -5,6 +5,7 @@
 #include "platform_services.h"
 #include "resident_memory.h"
 #include "test_pictures.h"
+#include "util/memory_trim.h"
 #include "widgets/item_image.h"
 
 #include <QElapsedTimer>
@@ -459,6 +460,28 @@ private slots:
         QTest::qWait(20);
         image.reset();
         QTest::qWait(300);
+    }
+
+    // Pictures let go together (a grid scrolled, a deck turned) give their memory back
+    // once, after the burst, not once per picture on the window's thread.
+    void picturesLetGoTogetherAreTrimmedOnceAfter()
+    {
+        LoopbackServer& server = *_server;
+        server.on("GET", "/i/tile.png", {200, plainPicture({64, 64}, Qt::red, "png"), "image/png"});
+        for (int burst = 0; burst < 2; ++burst) {
+            std::vector<std::unique_ptr<ItemImage>> images;
+            for (int i = 0; i < 20; ++i)
+                images.emplace_back(place(QUrl(server.baseUrl() + "/i/tile.png"), {50, 50}));
+            QTRY_VERIFY(std::all_of(images.begin(), images.end(), [](const auto& image) {
+                return image->status() == ItemImage::Ready;
+            }));
+            const int before = MemoryTrim::count();
+            images.clear();
+            QCOMPARE(MemoryTrim::count(), before);
+            QTRY_COMPARE(MemoryTrim::count(), before + 1);
+            QTest::qWait(int(2 * MemoryTrim::quiet.count()));
+            QCOMPARE(MemoryTrim::count(), before + 1);
+        }
     }
 
     void aNewSourceReplacesTheLoadingOne()

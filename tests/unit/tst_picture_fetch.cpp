@@ -179,6 +179,33 @@ private slots:
         QCOMPARE(PictureFetch::cached(url), bomb ? QByteArray() : png());
     }
 
+    // A picture of a few kilobytes holds a few kilobytes, not the room of its bound
+    // (megabytes): pictures are kept for a while, and every one would otherwise
+    // hold the bound's worth of address space and, as the heap fragments, memory.
+    void aPictureHoldsOnlyItsOwnBytes_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("as it is") << QByteArray();
+        QTest::newRow("gzip") << QByteArray("gzip");
+    }
+    void aPictureHoldsOnlyItsOwnBytes()
+    {
+        QFETCH(QByteArray, encoding);
+        LoopbackServer::Reply reply{
+            200, encoding.isEmpty() ? png() : LoopbackServer::packed(png(), encoding), "image/png"};
+        if (!encoding.isEmpty())
+            reply.headers.append(std::make_pair(QByteArray("Content-Encoding"), encoding));
+        _server->on("GET", "/p/small", reply);
+        const auto outcome = start(QUrl(_server->baseUrl() + "/p/small"));
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->failure, QString());
+        QCOMPARE(outcome->bytes, png());
+        QVERIFY2(outcome->bytes.capacity() < 2 * outcome->bytes.size(),
+                 qPrintable(QStringLiteral("%1 bytes in room for %2")
+                                .arg(outcome->bytes.size())
+                                .arg(outcome->bytes.capacity())));
+    }
+
     // A server that goes quiet is given up after a short silence, long before the
     // deadline; a picture seen before still comes from the disk cache.
     void aStallEndsTheFetchEarly_data()

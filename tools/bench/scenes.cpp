@@ -207,10 +207,17 @@ void Scenes::_step()
             } else if (y > 0) {
                 grid->setProperty("contentY", std::max<qreal>(0, y - scrollStep));
                 _moved = true;
+            } else if (_phase == 2) {
+                // Read after the same settling time the idle readings give: what the
+                // program keeps once the user stops, not the burst of the scroll.
+                _phase = 3;
+                QTimer::singleShot(idleSettleMs, this, [this] {
+                    Probes::report(QStringLiteral("scroll_rss_kib"), double(Probes::rssKiB()));
+                    Probes::report(QStringLiteral("live_cells_max"), _maxLive);
+                    _finish();
+                });
+                return;
             } else {
-                Probes::report(QStringLiteral("scroll_rss_kib"), double(Probes::rssKiB()));
-                Probes::report(QStringLiteral("live_cells_max"), _maxLive);
-                _finish();
                 return;
             }
         }

@@ -1,0 +1,51 @@
+#include "util/memory_trim.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <atomic>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace MemoryTrim {
+
+namespace {
+
+std::atomic<int> trims{0};
+
+void trimNow()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    ++trims;
+}
+
+} // namespace
+
+void soon()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) return;
+    // One timer for the whole program, gone with the application.
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(application);
+        timer->setSingleShot(true);
+        timer->setInterval(quiet);
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [] { QThreadPool::globalInstance()->start(trimNow); });
+    }
+    timer->start();
+}
+
+int count()
+{
+    return trims.load();
+}
+
+} // namespace MemoryTrim

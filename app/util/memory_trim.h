@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+
+// Gives memory freed in a burst back to the system once things are quiet.
+//
+// Scrolling a long grid makes and drops hundreds of pictures and tiles in a few
+// seconds. The C library keeps what they freed for reuse, scattered through the
+// heap, so the program would stay megabytes larger for the rest of the session
+// than what it holds. soon() asks for one trim after the burst: it waits until no
+// call has come for `quiet`, then hands the free pages back off the window's thread.
+namespace MemoryTrim {
+
+constexpr std::chrono::milliseconds quiet{1000};
+
+// Call on the window's thread when something sizeable was let go.
+void soon();
+
+// Trims made so far (for tests).
+int count();
+
+} // namespace MemoryTrim
