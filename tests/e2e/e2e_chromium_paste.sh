@@ -8,12 +8,11 @@
 # WebP); Ctrl+V in the plain textarea inserts nothing that names a local path; a
 # drag of the stash tile onto the box attaches the picture's own file.
 # Every observation is printed; the test fails at the end on any that is wrong.
-source "$(dirname "$0")/lib.sh"
-e2e_init "$@"
-HERE="$(cd "$(dirname "$0")" && pwd)"
+source "$(dirname "$0")/x11_session.sh"
+x11_session "$1"
 command -v chromium >/dev/null || e2e_skip "no chromium (tools/install-deps --test)"
 command -v npm >/dev/null || e2e_skip "no npm (tools/install-deps --test)"
-command -v xclip >/dev/null || e2e_fail "xclip is missing (tools/install-deps --test)"
+e2e_need xclip
 
 # The components, installed once per build folder (never running their scripts).
 MODULES="$E2E_BUILD/comment-box/node_modules"
@@ -31,26 +30,23 @@ fi
 start_service --seed-count 18
 BOX="$E2E_TMP/box"
 mkdir -p "$BOX"
-python3 "$HERE/comment_box/server.py" "$MODULES" "$BOX" >"$E2E_TMP/box-server.log" 2>&1 &
-E2E_PIDS+=($!)
-for _ in $(seq 1 100); do [ -s "$BOX/port" ] && break; sleep 0.05; done
-[ -s "$BOX/port" ] || e2e_fail "the page's server did not start: $(cat "$E2E_TMP/box-server.log")"
+e2e_bg box-server python3 "$E2E_DIR/comment_box/server.py" "$MODULES" "$BOX"
+e2e_wait 5 test -s "$BOX/port" || e2e_fail "the page's server did not start: $(cat "$E2E_TMP/box-server.log")"
 PAGE="http://127.0.0.1:$(cat "$BOX/port")/"
 REPORTS="$BOX/reports"
 : >"$REPORTS"
 # wait_report KIND SECONDS [FIELD=VALUE...]: the first such report after $MARK.
-wait_report() { python3 "$HERE/comment_box/reports.py" "$REPORTS" "$MARK" "$@"; }
+wait_report() { python3 "$E2E_DIR/comment_box/reports.py" "$REPORTS" "$MARK" "$@"; }
 mark() { MARK="$(wc -l <"$REPORTS")"; }
 json() { python3 -c 'import json,sys; r=json.loads(sys.argv[1]); print(eval(sys.argv[2]))' "$1" "$2"; }
 
 # Chromium on the left half of the screen, QUIB's window drops down on the right.
 mark
-chromium --no-sandbox --disable-gpu --disable-background-networking --disable-component-update \
-  --disable-sync --no-first-run --no-default-browser-check --password-store=basic \
-  --user-data-dir="$E2E_TMP/chromium" --window-position=0,40 --window-size=700,740 \
-  --app="$PAGE" >"$E2E_TMP/chromium.log" 2>&1 &
-E2E_PIDS+=($!)
-CHROMIUM_PID=$!
+e2e_bg chromium chromium --no-sandbox --disable-gpu --disable-background-networking \
+  --disable-component-update --disable-sync --no-first-run --no-default-browser-check \
+  --password-store=basic --user-data-dir="$E2E_TMP/chromium" --window-position=0,40 \
+  --window-size=700,740 --app="$PAGE"
+CHROMIUM_PID=$BG_PID
 wait_report ready 40 >/dev/null || {
   screenshot chromium
   kill -0 "$CHROMIUM_PID" 2>/dev/null || e2e_skip "chromium cannot start here: $(tail -n 3 "$E2E_TMP/chromium.log" | tr '\n' ' ')"
@@ -59,8 +55,7 @@ wait_report ready 40 >/dev/null || {
 
 # The program logs the actions it opens and each picture it shows.
 export QT_LOGGING_RULES="quib.state.debug=true;quib.image.debug=true"
-start_quib
-quib_window 20 >/dev/null || e2e_fail "quib showed no window"
+start_quib_window
 wait_for_log $'^GET\t/api/bot\t' 20
 
 FAILURES=()
@@ -71,16 +66,13 @@ check() { # check WHAT EXPECTED ACTUAL
 second_launch() { timeout 10 "$E2E_BUILD/bin/quib" "$@" >>"$E2E_TMP/second.log" 2>&1 || true; }
 # show_quib: the window up (a second launch with no link asks for it), its geometry in WIN_*.
 show_quib() {
-  local window=""
   for _ in 1 2 3; do
-    window="$(main_window || true)"
-    [ -n "$window" ] && break
+    main_window_shown && break
     second_launch
     sleep 0.5
   done
-  [ -n "$window" ] || e2e_fail "the window does not come up"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  WIN=$window WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
+  main_window_shown || e2e_fail "the window does not come up"
+  use_main_window
 }
 # focus_field FIELD: Chromium's window takes the focus (QUIB's hides) and the page
 # focuses FIELD; prints where the box is on the screen.
@@ -102,11 +94,8 @@ for id in 14 16 18; do
   image_url="$(json "$(cat "$E2E_TMP/item-$id.json")" 'r["item"]["image_url"]')"
   curl -sf -A e2e-script "$image_url" -o "$E2E_TMP/served-$id" || e2e_fail "no picture behind #$id"
   served="$(sha "$E2E_TMP/served-$id")"
-  case "$(head -c 4 "$E2E_TMP/served-$id")" in
-    GIF8) type=image/gif ext=gif ;;
-    RIFF) type=image/webp ext=webp ;;
-    *) type=image/jpeg ext=jpg ;;
-  esac
+  type="$(picture_type "$E2E_TMP/served-$id")" ext="${type#image/}"
+  [ "$ext" != jpeg ] || ext=jpg
   e2e_note "#$id: $type, $(identify "$E2E_TMP/served-$id" | wc -l) frame(s), sha256 $served"
 
   # COPY IMAGE: the link puts the item on the deck, a right click on the card opens
@@ -115,24 +104,15 @@ for id in 14 16 18; do
   wait_for_log $'^GET\t/api/item/'"$id"$'\t' 15
   show_quib
   sleep 1.5
-  actions_before="$(grep -c "actions of #$id" "$E2E_TMP/quib.log" || true)"
+  actions_before="$(quib_said "actions of #$id")"
   xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)) click 3
-  for _ in $(seq 1 60); do
-    [ "$(grep -c "actions of #$id" "$E2E_TMP/quib.log" || true)" -gt "$actions_before" ] && break; sleep 0.05
-  done
-  [ "$(grep -c "actions of #$id" "$E2E_TMP/quib.log" || true)" -gt "$actions_before" ] ||
+  wait_grows 3 "$actions_before" quib_said "actions of #$id" ||
     { screenshot "deck-$id"; e2e_fail "a right click on the card did not open #$id's actions"; }
   sleep 0.6
   xdotool mousemove $((WIN_X + WIN_W / 4)) $((WIN_Y + WIN_H - 22 - 52 * 3 - 26)) click 1
-  targets=""
-  for _ in $(seq 1 200); do
-    targets="$(xclip -selection clipboard -t TARGETS -o 2>/dev/null || true)"
-    grep -qx "$type" <<<"$targets" && break
-    sleep 0.05
-  done
-  grep -qx "$type" <<<"$targets" || { screenshot "copy-$id"; e2e_fail "COPY IMAGE of #$id put no $type on the clipboard"; }
-  xclip -selection clipboard -t image/png -o >"$E2E_TMP/png-$id" 2>/dev/null || true
-  e2e_note "#$id: the clipboard offers $(tr '\n' ' ' <<<"$targets")"
+  wait_clipboard_offers "$type" || { screenshot "copy-$id"; e2e_fail "COPY IMAGE of #$id put no $type on the clipboard"; }
+  clipboard_get image/png >"$E2E_TMP/png-$id" 2>/dev/null || true
+  e2e_note "#$id: the clipboard offers $CLIP_TYPES"
 
   # Ctrl+V in the comment box: the picture's own file where the box takes its
   # type, else the PNG of the first frame.
@@ -164,11 +144,9 @@ for id in 14 16 18; do
   focus_field comment
   show_quib
   sleep 0.5
-  shown_before="$(grep -cF "$image_url shown" "$E2E_TMP/quib.log" || true)"
-  xdotool key --window "$WIN" ctrl+2
-  for _ in $(seq 1 200); do
-    [ "$(grep -cF "$image_url shown" "$E2E_TMP/quib.log" || true)" -gt "$shown_before" ] && break; sleep 0.05
-  done
+  shown_before="$(quib_said "$image_url shown")"
+  xdotool key --window "$WINDOW" ctrl+2
+  wait_grows 10 "$shown_before" quib_said "$image_url shown" || true
   sleep 0.3
   TILE_X=$((WIN_X + 60)) TILE_Y=$((WIN_Y + 160))
   mark

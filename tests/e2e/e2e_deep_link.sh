@@ -3,12 +3,11 @@
 # running program and exits 0; the running program fetches that item and puts it
 # on the deck. A second launch without a link only brings the window up. A
 # running program that does not answer is never replaced by a second one.
-source "$(dirname "$0")/lib.sh"
-e2e_init "$@"
+source "$(dirname "$0")/x11_session.sh"
+x11_session "$1"
 
 start_service
-start_quib
-quib_window 20 >/dev/null || e2e_fail "quib showed no window"
+start_quib_window
 wait_for_log $'^GET\t/api/bot\t' 20
 
 host="127.0.0.1"

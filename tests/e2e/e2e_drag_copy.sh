@@ -5,52 +5,30 @@
 # no text that names the file; dragging a log tile onto another program's window
 # hands it the Markdown, the file and the HTML, while a click or a tiny jitter on a
 # tile starts no drag at all.
-source "$(dirname "$0")/lib.sh"
-e2e_init "$@"
-command -v xclip >/dev/null || e2e_fail "xclip is missing (tools/install-deps --test)"
-command -v convert >/dev/null || e2e_fail "ImageMagick is missing (tools/install-deps --test)"
-[ -x "$E2E_BUILD/bin/quib-drop-target" ] || e2e_fail "no quib-drop-target in $E2E_BUILD/bin"
+source "$(dirname "$0")/x11_session.sh"
+x11_session "$1"
+e2e_need xclip convert
 
 start_service
 # The drop target first, so its window never takes the focus from QUIB's.
-DROP_OUT="$E2E_TMP/dropped"
-"$E2E_BUILD/bin/quib-drop-target" "$DROP_OUT" >"$E2E_TMP/drop-target.log" 2>&1 &
-E2E_PIDS+=($!)
-DROP_PID=$!
-for _ in $(seq 1 100); do
-  drop_window="$(xdotool search --onlyvisible --pid "$DROP_PID" 2>/dev/null | head -n 1 || true)"
-  [ -n "$drop_window" ] && break
-  sleep 0.05
-done
-[ -n "$drop_window" ] || e2e_fail "the drop target showed no window"
+start_drop_target
 # The program logs each drag it starts and how it ended, and each picture it shows.
 export QT_LOGGING_RULES="quib.state.debug=true;quib.image.debug=true"
-start_quib
-quib_window 20 >/dev/null || e2e_fail "quib showed no window"
-
-window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"; } ||
-  e2e_fail "the main window is not shown"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
+start_quib_window
+show_main_window
 # The drop target beside QUIB's window, on the wider side of the screen.
-if [ "$WIN_X" -gt 400 ]; then xdotool windowmove "$drop_window" 60 200; else
-  xdotool windowmove "$drop_window" $((WIN_X + WIN_W + 60)) 200; fi
+if [ "$WIN_X" -gt 400 ]; then xdotool windowmove "$DROP_WINDOW" 60 200; else
+  xdotool windowmove "$DROP_WINDOW" $((WIN_X + WIN_W + 60)) 200; fi
 
 # The newest item is the log's first tile, top left.
-first="$(curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
-  python3 -c 'import json,sys; i=json.load(sys.stdin)["items"][0]; print(i["id"], i["image_url"], i["markdown"])')"
-read -r id image_url markdown <<<"$first"
-pictures_shown() { grep -cF "$image_url shown" "$E2E_TMP/quib.log" || true; }
+read -r id image_url markdown <<<"$(newest id image_url markdown)"
+pictures_shown() { quib_said "$image_url shown"; }
 shown_before="$(pictures_shown)"
-
-# The LOG tab: last of four in the bar's centred row at the bottom of the window.
-row=$((WIN_W - 40 < 480 ? WIN_W - 40 : 480))
-xdotool mousemove --window "$window" $(((WIN_W - row) / 2 + row * 7 / 8)) $((WIN_H - 36)) click 1
+click_tab 4 # LOG
 
 # Wait until the tile shows its picture: a drag carries the file only of a picture
 # on screen (a request sent is not enough; on a busy machine the drawing lags).
-for _ in $(seq 1 1200); do [ "$(pictures_shown)" -gt "$shown_before" ] && break; sleep 0.05; done
-[ "$(pictures_shown)" -gt "$shown_before" ] || { screenshot log; e2e_fail "the log's first tile never showed #$id"; }
+wait_grows 60 "$shown_before" pictures_shown || { screenshot log; e2e_fail "the log's first tile never showed #$id"; }
 TILE_X=$((WIN_X + 60)) TILE_Y=$((WIN_Y + 160))
 curl -sf -A e2e-script "$image_url" -o "$E2E_TMP/served" || e2e_fail "no picture behind #$id"
 
@@ -72,8 +50,8 @@ sleep 0.6
 [ ! -e "$DROP_OUT/entered" ] || e2e_fail "something reached the drop target without a drag"
 
 # 2. A real drag onto the drop target, in steps as a hand moves.
-eval "$(xdotool getwindowgeometry --shell "$drop_window")"
-DROP_X=$((X + WIDTH / 2)) DROP_Y=$((Y + HEIGHT / 2))
+x_geometry "$DROP_WINDOW" D
+DROP_X=$((D_X + D_WIDTH / 2)) DROP_Y=$((D_Y + D_HEIGHT / 2))
 xdotool mousemove "$TILE_X" "$TILE_Y" mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10 11 12; do
   xdotool mousemove $((TILE_X + (DROP_X - TILE_X) * step / 12)) $((TILE_Y + (DROP_Y - TILE_Y) * step / 12))
@@ -81,20 +59,12 @@ for step in 1 2 3 4 5 6 7 8 9 10 11 12; do
 done
 sleep 0.5
 xdotool mouseup 1
-for _ in $(seq 1 100); do [ -e "$DROP_OUT/dropped" ] && break; sleep 0.05; done
-[ -e "$DROP_OUT/dropped" ] || { screenshot drag; e2e_fail "nothing was dropped on the target"; }
+expect_dropped "$id" "$markdown" "$E2E_TMP/served"
 [ "$(drags_started)" -eq 1 ] || e2e_fail "the drag was not logged as started once"
-[ "$(cat "$DROP_OUT/text")" = "$markdown" ] ||
-  e2e_fail "the drop's text is '$(cat "$DROP_OUT/text")', not the Markdown '$markdown'"
 grep -qF "<img src=\"$image_url\" alt=\"QUIB #$id\">" "$DROP_OUT/html" ||
   e2e_fail "the drop's HTML is '$(cat "$DROP_OUT/html")'"
-dropped_file="$(head -n 1 "$DROP_OUT/files")"
-case "$(basename "$dropped_file")" in quib-"$id".*) ;; *) e2e_fail "the dropped file is '$dropped_file'" ;; esac
-cmp -s "$dropped_file" "$E2E_TMP/served" || e2e_fail "the dropped file is not the served picture"
-for _ in $(seq 1 60); do grep -q "drag of #$id taken" "$E2E_TMP/quib.log" && break; sleep 0.05; done
-grep -q "drag of #$id taken" "$E2E_TMP/quib.log" || e2e_fail "the program did not see its drag taken"
-for _ in $(seq 1 60); do stash_has_id "$id" && break; sleep 0.05; done
-stash_has_id "$id" || e2e_fail "the dropped item was not stashed"
+e2e_wait 3 grep -q "drag of #$id taken" "$E2E_TMP/quib.log" || e2e_fail "the program did not see its drag taken"
+e2e_wait 3 stash_has_id "$id" || e2e_fail "the dropped item was not stashed"
 
 # 3. COPY IMAGE from the tile's sheet (a long press), the third of six rows, clicked
 # over a tile of the log's left column: the click is the sheet's alone, no item
@@ -107,24 +77,8 @@ sleep 0.6
 grep -q "actions of #$id" "$E2E_TMP/quib.log" || e2e_fail "the long press opened no sheet"
 opened_before="$(items_opened)"
 xdotool mousemove $((WIN_X + WIN_W / 4)) $((WIN_Y + WIN_H - 22 - 52 * 3 - 26)) click 1
-type="$(python3 - "$E2E_TMP/served" <<'PY'
-import sys
-b = open(sys.argv[1], "rb").read()
-print("image/gif" if b[:4] == b"GIF8" else "image/webp" if b[8:12] == b"WEBP"
-      else "image/png" if b[:4] == b"\x89PNG" else "image/jpeg")
-PY
-)"
-targets=""
-for _ in $(seq 1 100); do
-  targets="$(xclip -selection clipboard -t TARGETS -o 2>/dev/null || true)"
-  grep -qx "$type" <<<"$targets" && break
-  sleep 0.05
-done
-grep -qx "$type" <<<"$targets" || { screenshot copy; e2e_fail "the clipboard offers no $type: $targets"; }
-xclip -selection clipboard -t "$type" -o >"$E2E_TMP/copied" || e2e_fail "the clipboard gave no $type"
-cmp -s "$E2E_TMP/copied" "$E2E_TMP/served" || e2e_fail "the copied $type is not the served picture"
-xclip -selection clipboard -t image/png -o >"$E2E_TMP/copied.png" || e2e_fail "the clipboard gave no PNG"
-identify "png:$E2E_TMP/copied.png" >/dev/null 2>&1 || e2e_fail "the copied PNG does not decode"
+expect_copied_picture "$E2E_TMP/served"
+type=$COPIED_TYPE
 # No text: a paste into a text field or a terminal gets nothing, not a path of this
 # machine (Qt announces text/plain beside a text/uri-list by itself; it answers empty).
 for text in text/plain UTF8_STRING STRING TEXT COMPOUND_TEXT "text/plain;charset=utf-8"; do
@@ -170,8 +124,7 @@ for slide in "row 30 0" "row 60 0" "row 0 30" "row 0 60" "blank 30 0" "blank 0 3
   printf 'before-%s' "$try" | xclip -selection clipboard
   sheets="$(sheets_opened)"
   xdotool mousemove "$TILE_X" "$TILE_Y" click 3
-  for _ in $(seq 1 100); do [ "$(sheets_opened)" -gt "$sheets" ] && break; sleep 0.05; done
-  [ "$(sheets_opened)" -gt "$sheets" ] || { screenshot "slide-$try"; e2e_fail "a right click opened no sheet"; }
+  wait_grows 5 "$sheets" sheets_opened || { screenshot "slide-$try"; e2e_fail "a right click opened no sheet"; }
   sleep 0.6 # the sheet slides up
   xdotool mousemove "$ROW_X" "$ROW_Y" mousedown 1
   steps=$(((dx > dy ? dx : dy) / 5))
@@ -182,14 +135,8 @@ for slide in "row 30 0" "row 60 0" "row 0 30" "row 0 60" "blank 30 0" "blank 0 3
   xdotool mouseup 1
   want="before-$try"
   [ "$on" = row ] && [ "$dy" -eq 0 ] && want="$page_url"
-  copied=""
-  for _ in $(seq 1 40); do
-    copied="$(xclip -selection clipboard -o 2>/dev/null || true)"
-    [ "$copied" = "$want" ] && break
-    sleep 0.05
-  done
-  [ "$copied" = "$want" ] ||
-    { screenshot "slide-$try"; e2e_fail "a press on the sheet ($on) slid by $dx,$dy left '$copied' on the clipboard, not '$want'"; }
+  wait_clipboard_text "$want" 2 ||
+    { screenshot "slide-$try"; e2e_fail "a press on the sheet ($on) slid by $dx,$dy left '$CLIP_TEXT' on the clipboard, not '$want'"; }
   sleep 0.5
   [ "$(any_drags)" = "$drags_before" ] || { screenshot "slide-$try"; e2e_fail "a press slid by $dx,$dy on the sheet ($on) started a drag beneath"; }
   [ "$(items_opened)" = "$opened_before" ] || e2e_fail "a press slid by $dx,$dy on the sheet ($on) opened an item beneath"

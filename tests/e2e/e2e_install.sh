@@ -5,12 +5,9 @@
 # hicolor icons and the AppStream metainfo (valid, with its licences);
 # the installed program then starts, shows its tray item with the icon by its
 # theme name under a StatusNotifierItem panel, and quits from its menu.
-source "$(dirname "$0")/lib.sh"
-e2e_init "$@"
-source "$(dirname "$0")/sni_lib.sh"
-for tool in desktop-file-validate appstreamcli identify; do
-  command -v "$tool" >/dev/null || e2e_fail "$tool is missing (tools/install-deps --test)"
-done
+source "$(dirname "$0")/x11_session.sh"
+x11_session "$1" --sni
+e2e_need desktop-file-validate appstreamcli identify
 
 prefix="$E2E_TMP/prefix"
 cmake --install "$E2E_BUILD" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 \
@@ -55,11 +52,8 @@ ldd "$prefix/bin/quib" | grep -q "not found" && e2e_fail "the installed program 
 # Started as the desktop would, with the prefix's icons in the data folders.
 export XDG_DATA_DIRS="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 start_service
-start_sni_panel
-TRAY_PID="none"
-QUIB_SERVICE="$SERVICE_URL" "$prefix/bin/quib" >"$E2E_TMP/quib.log" 2>&1 &
-E2E_PIDS+=($!)
-QUIB_PID=$!
+QUIB_PROGRAM="$prefix/bin/quib"
+start_quib
 wait_for_sni_item
 wait_for_log $'^GET\t/api/bot\t'
 item="$(sni item)"
@@ -69,8 +63,5 @@ json_is "$item" 'v["Title"]' '"QUIB"' "the item's title"
 
 menu_path="$(json_get "$item" 'v["Menu"]')"
 sni click "$menu_path" "Quit QUIB"
-for _ in $(seq 1 100); do quib_running || break; sleep 0.05; done
-quib_running && e2e_fail "Quit QUIB did not end the installed program"
-wait "$QUIB_PID" && status=0 || status=$?
-[ "$status" -eq 0 ] || e2e_fail "the installed program ended with status $status"
+expect_quit "Quit QUIB"
 echo "PASS: installed into a prefix, validated, started and quit from its menu"

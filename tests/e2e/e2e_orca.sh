@@ -4,35 +4,14 @@
 # "SPEECH OUTPUT" line (no audio is needed); every step waits for what it expects
 # to be said, with generous bounds, since Orca falls seconds behind on a busy
 # machine.
-source "$(dirname "$0")/lib.sh"
-e2e_init "$@"
-
-[ -x /usr/bin/orca ] || e2e_skip "orca is not installed (tools/install-deps --test installs it)"
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_fail "python3-pyatspi is missing (tools/install-deps --test)"
-[ -x /usr/libexec/at-spi-bus-launcher ] || e2e_fail "at-spi2-core is missing (tools/install-deps --test)"
-
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-start_service
-
+source "$(dirname "$0")/x11_session.sh"
 # The screen reader first, so the accessibility bus is up when the program starts.
-ORCA_LOG="$E2E_TMP/orca.log"
-mkdir -p "$E2E_TMP/orca-prefs"
-/usr/bin/python3 "$(dirname "$0")/orca_logged.py" "$ORCA_LOG" --user-prefs "$E2E_TMP/orca-prefs" \
-  >"$E2E_TMP/orca.out" 2>&1 &
-E2E_PIDS+=($!)
-ORCA_PID=$!
-for _ in $(seq 1 600); do
-  grep -q "ORCA: Startup complete" "$ORCA_LOG" 2>/dev/null && break
-  kill -0 "$ORCA_PID" 2>/dev/null || { cat "$E2E_TMP/orca.out" >&2; e2e_fail "orca exited at start"; }
-  sleep 0.1
-done
-grep -q "ORCA: Startup complete" "$ORCA_LOG" || e2e_fail "orca did not start within 60 s"
+x11_session "$1" --orca
 
-start_quib
-quib_window 30 >/dev/null || e2e_fail "quib showed no window"
+start_service
+start_quib_window 30
 wait_for_log $'^GET\t/api/list\\?page=1&per_page=30\t' 30
-window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"; } ||
-  e2e_fail "the main window is not shown"
+show_main_window
 
 # spoken: the utterances so far, one a line, without the echo of typed keys (Orca
 # logs those with a space after the closing quote).
@@ -46,8 +25,7 @@ said_count() { spoken | wc -l; }
 MARK=0
 press() {
   MARK="$(said_count)"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool key --clearmodifiers "$@"
+  keys "$@"
 }
 since_mark() { spoken | tail -n +"$((MARK + 1))"; }
 
@@ -86,7 +64,7 @@ format='(GIF|PNG|JPEG|WEBP)'
 # The window takes the focus (it may have taken it as it dropped down); Orca
 # notices it.
 MARK=0
-xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool windowactivate --sync "$WINDOW" 2>/dev/null || true
 hear "the window is active" 'QUIB frame\.?' 60
 
 # A tab chosen by its key: the focus goes to it, read as a page tab. (Whether
@@ -127,8 +105,7 @@ press Left
 hear "Left on the card" "Skipped QUIB $next\\. Next: QUIB [0-9]+, $format push button\\.?"
 
 # A push by address: the field is an editable text (not read only), the result is said.
-newest_id="$(curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
-  python3 -c "import json,sys; print(json.load(sys.stdin)['items'][0]['id'])")"
+newest_id="$(newest id)"
 press ctrl+3
 hear "Ctrl+3 again" 'PUSH page tab\.?'
 tab_until "Tab to the address field" 'Image address.* text\.?'

@@ -3,15 +3,14 @@
 # push tab is uploaded to the service, which then lists it first; an image address
 # pasted the same way is submitted as a URL; a picture far over the size rule is
 # refused without being read whole.
-source "$(dirname "$0")/lib.sh"
-e2e_init "$@"
+source "$(dirname "$0")/x11_session.sh"
+x11_session "$1"
+e2e_need xclip
 
 start_service
 # Messages shown to the user are logged, so the test reads what the window says.
 export QT_LOGGING_RULES="quib.state.debug=true"
-start_quib
-quib_window 20 >/dev/null || e2e_fail "quib showed no window"
-command -v xclip >/dev/null || e2e_fail "xclip is missing (tools/install-deps --test)"
+start_quib_window
 wait_for_log $'^GET\t/api/list\\?page=1&per_page=30\t' 20
 
 # hold_clipboard TYPE TEXT: xclip owns the X clipboard with TEXT offered as TYPE
@@ -20,39 +19,34 @@ wait_for_log $'^GET\t/api/list\\?page=1&per_page=30\t' 20
 hold_clipboard() {
   local type="$1" text="$2"
   printf '%s' "$text" >"$E2E_TMP/clipboard.in"
-  xclip -quiet -selection clipboard -target "$type" -in "$E2E_TMP/clipboard.in" \
-    >"$E2E_TMP/clipboard.log" 2>&1 &
-  E2E_PIDS+=($!)
-  CLIPBOARD_PID=$!
-  for _ in $(seq 1 100); do
-    [ "$(xclip -out -selection clipboard -target "$type" 2>/dev/null || true)" = "$text" ] && return 0
-    sleep 0.05
-  done
-  e2e_fail "the clipboard helper did not take the clipboard"
+  e2e_bg clipboard xclip -quiet -selection clipboard -target "$type" -in "$E2E_TMP/clipboard.in"
+  CLIPBOARD_PID=$BG_PID
+  e2e_wait 5 _clipboard_reads "$type" "$text" || e2e_fail "the clipboard helper did not take the clipboard"
 }
+_clipboard_reads() { [ "$(clipboard_get "$1" 2>/dev/null || true)" = "$2" ]; }
 release_clipboard() { kill "$CLIPBOARD_PID" 2>/dev/null || true; }
 
-# newest_id: the id of the first item of the service's listing. This script's own
-# requests name themselves, so they are told apart from the program's.
-newest_id() {
-  curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
-    python3 -c 'import json,sys; print(json.load(sys.stdin)["items"][0]["id"])'
+# own_clipboard TYPE SIZE [OPTIONS...]: clipboard_owner.py owns the clipboard with
+# TYPE, as a misbehaving program would (see there); SENT is where it counts what it
+# handed out.
+own_clipboard() {
+  SENT="$E2E_TMP/sent"
+  rm -f "$SENT" "$SENT.ready" "$SENT.asked"
+  e2e_bg clipboard /usr/bin/python3 "$E2E_DIR/clipboard_owner.py" "$1" "$2" "$SENT" "${@:3}"
+  CLIPBOARD_PID=$BG_PID
+  e2e_wait 5 test -e "$SENT.ready" || e2e_fail "the clipboard owner did not take the clipboard"
 }
 
-window="$(main_window)" || { click_tray_icon 1; sleep 1; window="$(main_window)"; } ||
-  e2e_fail "the main window is not shown"
+newest_id() { newest id; }
 
-# The PUSH tab: third of four in the bar's centred row at the bottom of the window.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-row=$((WIDTH - 40 < 480 ? WIDTH - 40 : 480))
-xdotool mousemove --window "$window" $(((WIDTH - row) / 2 + row * 5 / 8)) $((HEIGHT - 36)) click 1
+show_main_window
+click_tab 3 # PUSH
 sleep 0.5
 
 # paste: Ctrl+V from the keyboard, into the window with the focus.
 paste() {
-  window="$(main_window)" || e2e_fail "the main window is not shown"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool key --clearmodifiers ctrl+v
+  use_main_window
+  keys ctrl+v
 }
 # confirm: nothing goes out before the user says yes; Return presses PUSH IT,
 # which has the focus when the question appears.
@@ -64,7 +58,7 @@ confirm() {
 
 # 1. A picture file copied in a file manager (a link list naming it): the very
 # bytes arrive, the service lists it first and the result shows it.
-sample="$(ls "$(dirname "$0")"/../../tools/refservice/samples/*.gif | head -n 1)"
+sample="$(ls "$E2E_DIR"/../../tools/refservice/samples/*.gif | head -n 1)"
 picture="$E2E_TMP/pasted picture.gif"
 cp "$sample" "$picture"
 before="$(newest_id)"
@@ -87,14 +81,8 @@ cmp -s "$picture" "$E2E_TMP/stored.gif" || e2e_fail "the stored picture differs 
 # little over 10 MB handed out, nothing pushed, and the window goes on working (the
 # next paste, below, is taken).
 huge_paste() {
-  local sent="$E2E_TMP/huge-sent" messages
-  rm -f "$sent" "$sent.ready"
-  /usr/bin/python3 "$(dirname "$0")/clipboard_owner.py" image/png "$1" "$sent" \
-    >>"$E2E_TMP/clipboard.log" 2>&1 &
-  E2E_PIDS+=($!)
-  CLIPBOARD_PID=$!
-  for _ in $(seq 1 100); do [ -e "$sent.ready" ] && break; sleep 0.05; done
-  [ -e "$sent.ready" ] || e2e_fail "the clipboard owner did not take the clipboard"
+  local messages
+  own_clipboard image/png "$1"
   messages="$(grep -c "message: TOO BIG" "$E2E_TMP/quib.log" || true)"
   paste
   for _ in $(seq 1 400); do
@@ -103,8 +91,8 @@ huge_paste() {
   done
   [ "$(grep -c "message: TOO BIG" "$E2E_TMP/quib.log" || true)" -gt "$messages" ] ||
     { screenshot huge-paste; e2e_fail "a $1-byte clipboard picture was not refused as too big"; }
-  [ "$(cat "$sent")" -le $((10 * 1024 * 1024 + 2 * 65536)) ] ||
-    e2e_fail "QUIB took $(cat "$sent") bytes of a $1-byte clipboard picture"
+  [ "$(cat "$SENT")" -le $((10 * 1024 * 1024 + 2 * 65536)) ] ||
+    e2e_fail "QUIB took $(cat "$SENT") bytes of a $1-byte clipboard picture"
   release_clipboard
 }
 uploads="$(log_count $'^POST\t/api/upload\t')"
@@ -119,18 +107,11 @@ sleep 1
 # the service at once; Qt's own clipboard read would hold the window's thread for
 # seconds), and nothing is pushed.
 hostile_owner_paste() {
-  local sent="$E2E_TMP/text-sent" lists pastes
-  rm -f "$sent" "$sent.ready" "$sent.asked"
-  /usr/bin/python3 "$(dirname "$0")/clipboard_owner.py" text/uri-list "$1" "$sent" "${@:2}" \
-    >>"$E2E_TMP/clipboard.log" 2>&1 &
-  E2E_PIDS+=($!)
-  CLIPBOARD_PID=$!
-  for _ in $(seq 1 100); do [ -e "$sent.ready" ] && break; sleep 0.05; done
-  [ -e "$sent.ready" ] || e2e_fail "the clipboard owner did not take the clipboard"
+  local lists pastes
+  own_clipboard text/uri-list "$@"
   pastes="$(grep -c "paste: done" "$E2E_TMP/quib.log" || true)"
   paste
-  for _ in $(seq 1 200); do [ -e "$sent.asked" ] && break; sleep 0.05; done
-  [ -e "$sent.asked" ] || e2e_fail "the paste never asked the clipboard owner ($*)"
+  e2e_wait 10 test -e "$SENT.asked" || e2e_fail "the paste never asked the clipboard owner ($*)"
   lists="$(log_count $'^GET\t/api/list\\?page=1&per_page=30\tquib-app$')"
   xdotool key --clearmodifiers ctrl+4 F5
   for _ in $(seq 1 60); do
@@ -166,8 +147,7 @@ release_clipboard
 for _ in $(seq 1 100); do [ "$(newest_id)" != "$uploaded" ] && break; sleep 0.05; done
 [ "$(newest_id)" != "$uploaded" ] || e2e_fail "the submitted address made no new item"
 
-other="$(grep -E $'^[A-Z]+\t/api/' "$REQUEST_LOG" | grep -vE $'\t(quib-app|e2e-script)$' || true)"
-[ -z "$other" ] || e2e_fail "API requests without User-Agent quib-app: $other"
+assert_api_user_agent
 quib_running || e2e_fail "quib exited"
 stop_quib
 echo "PASS: pasted file uploaded, a 1 GB and an endless picture refused unread, silent, trickling and endless clipboard owners kept the window working, pasted address submitted"

@@ -2,13 +2,11 @@
 # Start-up against the reference service: the program shows its window, asks the
 # service for the total and the first cards, and the log's first page, every
 # request with User-Agent quib-app; it then stops cleanly.
-source "$(dirname "$0")/lib.sh"
-e2e_init "$@"
+source "$(dirname "$0")/x11_session.sh"
+x11_session "$1"
 
 start_service
-start_quib
-
-quib_window 20 >/dev/null || e2e_fail "quib showed no window"
+start_quib_window
 
 # The deck: the total (one item per page), then random cards until four are queued.
 wait_for_log $'^GET\t/api/list\\?page=1&per_page=1\t' 20

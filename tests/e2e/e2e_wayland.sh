@@ -8,31 +8,22 @@
 # does a click on the icon right after it toggle the window; COPY IMAGE puts the
 # served bytes under their own type; a drag from a tile into a Wayland window hands
 # over the Markdown and the file.
-source "$(dirname "$0")/wl_lib.sh"
-wl_init "$@"
-[ -x "$E2E_BUILD/bin/quib-drop-target" ] || e2e_fail "no quib-drop-target in $E2E_BUILD/bin"
-start_sway
-start_input
+source "$(dirname "$0")/wl_session.sh"
+wl_session "$1"
 start_service
-# No X tray host here: the program meets the panel, or none, over D-Bus.
-TRAY_PID=none
 
 # What the program logs of the clicks and drags it takes, and nothing else unless
 # something is wrong: every other line it prints counts as a warning.
 export QT_LOGGING_RULES="quib.state.debug=true"
-export QT_MESSAGE_PATTERN="%{category} %{type}: %{message}"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}"
 
-first="$(curl -sf -A e2e-script "$SERVICE_URL/api/list?page=1&per_page=1" |
-  python3 -c 'import json,sys; i=json.load(sys.stdin)["items"][0]; print(i["id"], i["image_url"], i["markdown"])')"
-read -r id image_url markdown <<<"$first"
+read -r id image_url markdown <<<"$(newest id image_url markdown)"
 curl -sf -A e2e-script "$image_url" -o "$E2E_TMP/served" || e2e_fail "no picture behind #$id"
 
 # --- Window mode: no StatusNotifierItem host on the bus yet -------------------------
 start_quib
 wait_view "$QUIB_PID" focused 40 || e2e_fail "window mode: no focused window"
 sleep 2
-wl_screenshot window-mode
+screenshot window-mode
 # Its one notice: that it runs as an ordinary window.
 no_tray='^default warning: quib: no system tray; QUIB runs as an ordinary window$'
 [ -z "$(quib_warnings "$no_tray")" ] ||
@@ -43,11 +34,7 @@ e2e_note "window mode: the window showed focused (${VIEW_W}x${VIEW_H}), no warni
 # --- Tray mode ------------------------------------------------------------------------
 start_waybar
 # The drop target, a Wayland window of our own; tiled, it fills the screen behind the panel.
-DROP_OUT="$E2E_TMP/dropped"
-"$E2E_BUILD/bin/quib-drop-target" "$DROP_OUT" >"$E2E_TMP/drop-target.log" 2>&1 &
-E2E_PIDS+=($!)
-DROP_PID=$!
-wait_view "$DROP_PID" shown 20 || e2e_fail "the drop target showed no window"
+start_drop_target
 
 : >"$E2E_TMP/quib.log"
 start_quib
@@ -56,9 +43,9 @@ start_quib
 input move 1200 600
 icon_x="$(bar_icon_x 20)"
 quib_running || e2e_fail "quib exited"
-[ -n "$icon_x" ] || { wl_screenshot no-icon; e2e_fail "no icon in waybar's tray"; }
+[ -n "$icon_x" ] || { screenshot no-icon; e2e_fail "no icon in waybar's tray"; }
 # It drops its window down at launch, floating at its own size.
-wait_view "$QUIB_PID" focused 40 || { wl_screenshot launch; e2e_fail "tray mode: no window at launch"; }
+wait_view "$QUIB_PID" focused 40 || { screenshot launch; e2e_fail "tray mode: no window at launch"; }
 [ "$VIEW_TYPE" = floating_con ] || e2e_fail "the panel is tiled ($VIEW_TYPE), not floating"
 # Its size follows the output's: 760 tall where the output leaves room for a panel
 # beside it (48 px), shorter down to 680 where it does not.
@@ -70,12 +57,12 @@ PANEL_H=$((SCREEN_H - 48 > 760 ? 760 : SCREEN_H - 48 < 680 ? 680 : SCREEN_H - 48
 input click "$icon_x" 15
 wait_view "$QUIB_PID" hidden 10 || e2e_fail "Activate did not hide the window shown at launch"
 input click "$icon_x" 15
-wait_view "$QUIB_PID" focused 20 || { wl_screenshot activate; e2e_fail "Activate did not show the window focused"; }
+wait_view "$QUIB_PID" focused 20 || { screenshot activate; e2e_fail "Activate did not show the window focused"; }
 [ "$VIEW_TYPE" = floating_con ] && [ "${VIEW_W}x${VIEW_H}" = "420x$PANEL_H" ] ||
   e2e_fail "shown again, the panel is $VIEW_TYPE ${VIEW_W}x${VIEW_H}"
 WIN_X=$VIEW_X WIN_Y=$VIEW_Y WIN_W=$VIEW_W WIN_H=$VIEW_H
 sleep 1
-wl_screenshot tray-mode
+screenshot tray-mode
 input click "$icon_x" 15
 wait_view "$QUIB_PID" hidden 10 || e2e_fail "a second Activate did not hide the window"
 e2e_note "tray mode: Activate showed the window focused, floating at ${WIN_W}x${WIN_H} at $WIN_X,$WIN_Y; a second hid it"
@@ -102,7 +89,7 @@ sheets() { grep -c "actions of #" "$E2E_TMP/quib.log" || true; }
 input click "$TILE_X" "$TILE_Y"
 for _ in $(seq 1 50); do [ "$(opened)" -ge 1 ] && break; sleep 0.1; done
 sleep 1
-wl_screenshot one-click
+screenshot one-click
 [ "$(opened)" -eq 1 ] || e2e_fail "a click on a tile opened the item $(opened) times"
 [ "$(sheets)" -eq 0 ] || e2e_fail "a click on a tile opened the item's action sheet too"
 input key escape
@@ -112,13 +99,8 @@ e2e_note "one click on a tile opened the item only"
 # Ctrl+C on the focused first tile: the exact Markdown on the Wayland clipboard.
 input key tab
 input key ctrl+c
-copied=""
-for _ in $(seq 1 50); do
-  copied="$(wl-paste -n -t text/plain 2>/dev/null || true)"
-  [ "$copied" = "$markdown" ] && break
-  sleep 0.1
-done
-[ "$copied" = "$markdown" ] || { wl_screenshot ctrl-c; e2e_fail "Ctrl+C put '$copied' on the clipboard, not '$markdown'"; }
+wait_clipboard_text "$markdown" ||
+  { screenshot ctrl-c; e2e_fail "Ctrl+C put '$CLIP_TEXT' on the clipboard, not '$markdown'"; }
 # Right after a Ctrl shortcut a click on the icon still toggles the window.
 input click "$icon_x" 15
 wait_view "$QUIB_PID" hidden 10 || e2e_fail "after Ctrl+C a click on the icon did not hide the window"
@@ -132,41 +114,14 @@ input click "$TILE_X" "$TILE_Y" right
 for _ in $(seq 1 50); do [ "$(sheets)" -ge 1 ] && break; sleep 0.1; done
 sleep 0.6
 input click $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H - 22 - 52 * 3 - 26))
-type="$(python3 - "$E2E_TMP/served" <<'PY'
-import sys
-b = open(sys.argv[1], "rb").read()
-print("image/gif" if b[:4] == b"GIF8" else "image/webp" if b[8:12] == b"WEBP"
-      else "image/png" if b[:4] == b"\x89PNG" else "image/jpeg")
-PY
-)"
-types=""
-for _ in $(seq 1 100); do
-  types="$(wl-paste -l 2>/dev/null || true)"
-  grep -qx "$type" <<<"$types" && break
-  sleep 0.1
-done
-grep -qx "$type" <<<"$types" || { wl_screenshot copy; e2e_fail "the clipboard offers no $type: $types"; }
-wl-paste -n -t "$type" >"$E2E_TMP/copied" || e2e_fail "the clipboard gave no $type"
-cmp -s "$E2E_TMP/copied" "$E2E_TMP/served" ||
-  e2e_fail "the copied $type ($(stat -c %s "$E2E_TMP/copied") bytes) is not the served picture ($(stat -c %s "$E2E_TMP/served") bytes)"
-if [ "$type" != image/png ]; then
-  wl-paste -n -t image/png >"$E2E_TMP/copied.png" || e2e_fail "the clipboard gave no PNG"
-  [ "$(head -c 4 "$E2E_TMP/copied.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] ||
-    e2e_fail "the clipboard's image/png is not a PNG"
-fi
-e2e_note "COPY IMAGE offered the served $type: $(tr '\n' ' ' <<<"$types")"
+expect_copied_picture "$E2E_TMP/served"
+e2e_note "COPY IMAGE offered the served $COPIED_TYPE: $CLIP_TYPES"
 
 # A drag from the tile into the drop target behind the panel.
 wait_view "$QUIB_PID" focused 10 || e2e_fail "the window went away after COPY IMAGE"
 input drag "$TILE_X" "$TILE_Y" 1150 450 24
-for _ in $(seq 1 100); do [ -e "$DROP_OUT/dropped" ] && break; sleep 0.1; done
-[ -e "$DROP_OUT/dropped" ] || { wl_screenshot drag; e2e_fail "nothing was dropped on the target"; }
+expect_dropped "$id" "$markdown" "$E2E_TMP/served"
 grep -q "dragging out #$id" "$E2E_TMP/quib.log" || e2e_fail "the drag was not QUIB's"
-[ "$(cat "$DROP_OUT/text")" = "$markdown" ] ||
-  e2e_fail "the drop's text is '$(cat "$DROP_OUT/text")', not the Markdown '$markdown'"
-dropped_file="$(head -n 1 "$DROP_OUT/files")"
-case "$(basename "$dropped_file")" in quib-"$id".*) ;; *) e2e_fail "the dropped file is '$dropped_file'" ;; esac
-cmp -s "$dropped_file" "$E2E_TMP/served" || e2e_fail "the dropped file is not the served picture"
 e2e_note "a drag into a Wayland window delivered the Markdown and the file"
 
 [ -z "$(quib_warnings)" ] || e2e_fail "the program warned: $(quib_warnings)"

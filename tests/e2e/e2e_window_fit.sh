@@ -7,14 +7,14 @@
 # hides the window. Checked by the window's real geometry on the X server.
 # Each case runs on an X server of its own size. E2E_SHOTS=DIR keeps a screenshot
 # of each case there.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/x11_session.sh"
 
 if [ -z "${E2E_FIT_CASE:-}" ]; then
   failed=""
   for fit_case in 1366x768:top 1366x768:bottom 1280x720:top 1280x720:bottom; do
     echo "== $fit_case"
     set +e
-    E2E_FIT_CASE="$fit_case" E2E_SCREEN="${fit_case%%:*}" bash "$0" "$@"
+    E2E_FIT_CASE="$fit_case" bash "$0" "$@"
     rc=$?
     set -e
     [ "$rc" -eq 77 ] && exit 77
@@ -25,60 +25,28 @@ if [ -z "${E2E_FIT_CASE:-}" ]; then
   exit 0
 fi
 
-e2e_init "$@"
 SCREEN="${E2E_FIT_CASE%%:*}"
 EDGE="${E2E_FIT_CASE##*:}"
-SCREEN_WIDTH="${SCREEN%%x*}"
-SCREEN_HEIGHT="${SCREEN##*x}"
+x11_session "$1" --screen "$SCREEN" --tray "$EDGE"
 
 start_service
-start_tray "$EDGE"
-[ -n "${TRAY_PID:-}" ] || e2e_skip "no trayer: the tray host cannot be exercised"
 start_quib
-
-geometry_of() { eval "$(xdotool getwindowgeometry --shell "$1" | sed "s/^/$2_/")"; }
-find_windows() {
-  ICON="" PANEL=""
-  local w
-  for w in $(xdotool search --pid "$QUIB_PID" 2>/dev/null); do
-    geometry_of "$w" G
-    if [ "$G_WIDTH" -ge 12 ] && [ "$G_WIDTH" -le 48 ] && [ "$G_WIDTH" -eq "$G_HEIGHT" ]; then
-      ICON="$w"
-    elif [ "$G_WIDTH" -ge 300 ] && [ "$G_HEIGHT" -ge 300 ]; then
-      PANEL="$w"
-    fi
-  done
-}
-visible() { xdotool search --onlyvisible --pid "$QUIB_PID" 2>/dev/null | grep -qx "$1"; }
-wait_visible() { for _ in $(seq 1 200); do visible "$1" && return 0; sleep 0.05; done; return 1; }
-wait_hidden() { for _ in $(seq 1 200); do visible "$1" || return 0; sleep 0.05; done; return 1; }
-click_icon() {
-  geometry_of "$ICON" I
-  xdotool mousemove $((I_X + I_WIDTH / 2)) $((I_Y + I_HEIGHT / 2)) click 1
-}
-
-for _ in $(seq 1 300); do
-  find_windows
-  [ -n "$ICON" ] && [ -n "$PANEL" ] && break
-  sleep 0.1
-done
-[ -n "$ICON" ] || e2e_fail "no status icon in the tray"
-[ -n "$PANEL" ] || e2e_fail "quib made no window"
+wait_tray_windows 30
 # Dropped down at launch; should that change, a click on the icon shows it.
 if ! wait_visible "$PANEL"; then
-  click_icon
+  click_icon 1
   wait_visible "$PANEL" || e2e_fail "the window did not show"
 fi
 sleep 0.5
 
 # What the window must be, from where the icon is: beside it, as tall as the room.
-geometry_of "$ICON" I
-geometry_of "$PANEL" W
+x_geometry "$ICON" I
+x_geometry "$PANEL" W
 e2e_note "screen ${SCREEN}, panel at the $EDGE; icon $I_X,$I_Y ${I_WIDTH}x$I_HEIGHT;" \
   "window $W_X,$W_Y ${W_WIDTH}x$W_HEIGHT"
 if [ "$EDGE" = top ]; then
   want_y=$((I_Y + I_HEIGHT + 4))
-  room=$((SCREEN_HEIGHT - want_y))
+  room=$((SCREEN_H - want_y))
 else
   room=$((I_Y - 4))
 fi
@@ -86,7 +54,7 @@ want_height=$((room < 760 ? room : 760))
 [ "$want_height" -ge 680 ] || e2e_fail "test set-up: the room ($room px) is below the smallest window"
 [ "$EDGE" = top ] || want_y=$((I_Y - 4 - want_height))
 want_x=$(((I_X * 2 + I_WIDTH - 420) / 2))
-[ "$want_x" -le $((SCREEN_WIDTH - 420)) ] || want_x=$((SCREEN_WIDTH - 420))
+[ "$want_x" -le $((SCREEN_W - 420)) ] || want_x=$((SCREEN_W - 420))
 [ "$want_x" -ge 0 ] || want_x=0
 
 [ "$W_WIDTH" -eq 420 ] || e2e_fail "window $W_WIDTH px wide, not 420"
@@ -94,7 +62,7 @@ want_x=$(((I_X * 2 + I_WIDTH - 420) / 2))
 [ "$W_Y" -eq "$want_y" ] || e2e_fail "window top at $W_Y, not $want_y (4 px from the icon)"
 d=$((W_X - want_x)); d=${d#-}
 [ "$d" -le 1 ] || e2e_fail "window at x $W_X, not $want_x (centred on the icon, on the screen)"
-[ "$W_Y" -ge 0 ] && [ $((W_Y + W_HEIGHT)) -le "$SCREEN_HEIGHT" ] ||
+[ "$W_Y" -ge 0 ] && [ $((W_Y + W_HEIGHT)) -le "$SCREEN_H" ] ||
   e2e_fail "the window is not wholly on the screen"
 if [ "$EDGE" = top ]; then
   [ "$W_Y" -ge $((I_Y + I_HEIGHT)) ] || e2e_fail "the window covers the icon"
@@ -120,12 +88,12 @@ fi
 
 # The icon is still there to click: a click hides the window, the next brings it
 # back at the same place and size.
-click_icon
+click_icon 1
 wait_hidden "$PANEL" || e2e_fail "a click on the icon did not hide the window"
-click_icon
+click_icon 1
 wait_visible "$PANEL" || e2e_fail "a second click on the icon did not show the window"
 sleep 0.3
-geometry_of "$PANEL" A
+x_geometry "$PANEL" A
 [ "$A_X,$A_Y,$A_WIDTH,$A_HEIGHT" = "$W_X,$W_Y,$W_WIDTH,$W_HEIGHT" ] ||
   e2e_fail "shown again at $A_X,$A_Y ${A_WIDTH}x$A_HEIGHT"
 

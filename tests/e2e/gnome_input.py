@@ -15,13 +15,14 @@ makes the seat lose its keyboard. There is no screen-cast stream, so positions a
 reached by relative motion: the pointer is pushed into the top-left corner once,
 then moved by differences.
 """
-import sys
 import time
 
 import gi
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib
+
+from input_loop import serve
 
 KEYSYMS = {"escape": 0xff1b, "return": 0xff0d, "tab": 0xff09, "ctrl": 0xffe3,
            "shift": 0xffe1, "alt": 0xffe9, "super": 0xffeb, "down": 0xff54, "up": 0xff52}
@@ -73,43 +74,35 @@ def main():
             return ord(name)
         return KEYSYMS[name.lower()]
 
-    print("ready", flush=True)
-    for line in sys.stdin:
-        words = line.split()
-        if not words:
-            continue
-        try:
-            command = words[0]
-            if command in ("click", "double", "move"):
-                move(int(words[1]), int(words[2]))
+    def handle(command, args):
+        if command in ("click", "double", "move"):
+            move(int(args[0]), int(args[1]))
+            time.sleep(0.05)
+            if command != "move":
+                which = args[2] if command == "click" and len(args) > 2 else "left"
+                for _ in range(2 if command == "double" else 1):
+                    button(which, True)
+                    time.sleep(0.03)
+                    button(which, False)
+                    time.sleep(0.06)
+        elif command == "key":
+            for chord in args:
+                keys = [keysym(k) for k in chord.split("+")]
+                for k in keys:
+                    rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (k, True)))
+                for k in reversed(keys):
+                    rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (k, False)))
                 time.sleep(0.05)
-                if command != "move":
-                    which = words[3] if command == "click" and len(words) > 3 else "left"
-                    for _ in range(2 if command == "double" else 1):
-                        button(which, True)
-                        time.sleep(0.03)
-                        button(which, False)
-                        time.sleep(0.06)
-            elif command == "key":
-                for chord in words[1:]:
-                    keys = [keysym(k) for k in chord.split("+")]
-                    for k in keys:
-                        rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (k, True)))
-                    for k in reversed(keys):
-                        rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (k, False)))
-                    time.sleep(0.05)
-            elif command == "shot":
-                ok, _ = call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
-                             "org.gnome.Shell.Screenshot", "Screenshot",
-                             GLib.Variant("(bbs)", (False, False, words[1])), "(bs)").unpack()
-                if not ok:
-                    raise RuntimeError("the Shell took no screenshot")
-            else:
-                raise RuntimeError(f"unknown command {command}")
-            print("ok", flush=True)
-        except Exception as error:  # answered, so the test can say what failed
-            print(f"error: {error}".replace("\n", " "), flush=True)
+        elif command == "shot":
+            ok, _ = call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                         "org.gnome.Shell.Screenshot", "Screenshot",
+                         GLib.Variant("(bbs)", (False, False, args[0])), "(bs)").unpack()
+            if not ok:
+                raise RuntimeError("the Shell took no screenshot")
+        else:
+            raise RuntimeError(f"unknown command {command}")
 
+    serve(handle)
 
 if __name__ == "__main__":
     main()

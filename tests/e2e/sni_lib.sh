@@ -1,5 +1,5 @@
-# Helpers for the tests that play a StatusNotifierItem panel (source after lib.sh
-# and e2e_init, on a private session bus).
+# The StatusNotifierItem panel of the tests' own (sni_panel.py) and what it asks of
+# the program's item, over the private session bus; x11_session --sni starts it.
 
 SNI_PANEL="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sni_panel.py"
 QUIB_APP_ID="app.quib.Quib"
@@ -9,9 +9,8 @@ start_sni_panel() {
   /usr/bin/python3 -c 'import gi' 2>/dev/null || e2e_fail "python3-gi is missing (tools/install-deps --test)"
   SNI_ITEMS="$E2E_TMP/sni-items"
   rm -f "$SNI_ITEMS" "$SNI_ITEMS.ready"
-  /usr/bin/python3 "$SNI_PANEL" serve "$SNI_ITEMS" >"$E2E_TMP/sni-panel.log" 2>&1 &
-  E2E_PIDS+=($!)
-  for _ in $(seq 1 100); do [ -s "$SNI_ITEMS.ready" ] && return 0; sleep 0.05; done
+  e2e_bg sni-panel /usr/bin/python3 "$SNI_PANEL" serve "$SNI_ITEMS"
+  e2e_wait 5 test -s "$SNI_ITEMS.ready" && return 0
   cat "$E2E_TMP/sni-panel.log" >&2
   e2e_fail "the test panel did not take the watcher's name"
 }
@@ -56,28 +55,6 @@ v = json.loads(sys.argv[1]); print(json.dumps(eval(sys.argv[2])))' "$1" "$2")"
   [ "$got" = "$3" ] || e2e_fail "$4: $got, not $3"
 }
 
-# window_geometry WINDOW PREFIX: sets PREFIX_X, PREFIX_Y, PREFIX_WIDTH, PREFIX_HEIGHT.
-window_geometry() { eval "$(xdotool getwindowgeometry --shell "$1" | sed "s/^/$2_/")"; }
-
-# The drop-down window: the program's visible window at least 360 px wide.
-panel_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$QUIB_PID" 2>/dev/null); do
-    window_geometry "$w" P
-    [ "$P_WIDTH" -ge 360 ] && { echo "$w"; return 0; }
-  done
-  return 1
-}
-panel_visible() { panel_window >/dev/null; }
-wait_for_panel_window() {
-  for _ in $(seq 1 100); do panel_window && return 0; sleep 0.05; done
-  return 1
-}
-wait_panel_hidden() {
-  for _ in $(seq 1 100); do panel_visible || return 0; sleep 0.05; done
-  return 1
-}
-
 # activate_at X Y: the pointer to X,Y, then a click on the item as the panel
 # reports one (Activate with the pointer's position).
 activate_at() {
@@ -89,9 +66,9 @@ activate_at() {
 hide_panel() {
   local i
   for i in 1 2 3; do
-    panel_visible || return 0
+    main_window_shown || return 0
     activate_at 1000 12
-    wait_panel_hidden && return 0
+    wait_main_window_hidden && return 0
   done
   return 1
 }

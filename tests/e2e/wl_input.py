@@ -28,6 +28,8 @@ import sys
 import tempfile
 import time
 
+from input_loop import serve
+
 BUTTONS = {"left": 0x110, "right": 0x111, "middle": 0x112}
 # evdev key codes
 KEYS = {
@@ -196,45 +198,39 @@ def main():
     width, height = int(sys.argv[1]), int(sys.argv[2])
     conn = Connection(socket_path())
     devices = Devices(conn, width, height)
-    print("ready", flush=True)
-    for line in sys.stdin:
-        words = line.split()
-        if not words:
-            continue
-        try:
-            command, args = words[0], words[1:]
-            if command == "move":
-                devices.move(float(args[0]), float(args[1]))
-            elif command in ("down", "up"):
-                devices.button(args[0] if args else "left", command == "down")
-            elif command == "click":
-                devices.move(float(args[0]), float(args[1]))
-                conn.roundtrip()
-                button = args[2] if len(args) > 2 else "left"
-                devices.button(button, True)
-                conn.roundtrip()
-                devices.button(button, False)
-            elif command == "drag":
-                x1, y1, x2, y2 = (float(a) for a in args[:4])
-                steps = int(args[4]) if len(args) > 4 else 20
-                devices.move(x1, y1)
-                conn.roundtrip()
-                devices.button("left", True)
-                conn.roundtrip()
-                for i in range(1, steps + 1):
-                    devices.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
-                    conn.roundtrip()
-                    time.sleep(0.03)
-                time.sleep(0.2)
-                devices.button("left", False)
-            elif command == "key":
-                devices.chord(args[0])
-            elif command != "sync":
-                raise ValueError(f"unknown command {command}")
+
+    def handle(command, args):
+        if command == "move":
+            devices.move(float(args[0]), float(args[1]))
+        elif command in ("down", "up"):
+            devices.button(args[0] if args else "left", command == "down")
+        elif command == "click":
+            devices.move(float(args[0]), float(args[1]))
             conn.roundtrip()
-            print("ok", flush=True)
-        except (ValueError, IndexError, KeyError) as error:
-            print(f"error {error}", flush=True)
+            button = args[2] if len(args) > 2 else "left"
+            devices.button(button, True)
+            conn.roundtrip()
+            devices.button(button, False)
+        elif command == "drag":
+            x1, y1, x2, y2 = (float(a) for a in args[:4])
+            steps = int(args[4]) if len(args) > 4 else 20
+            devices.move(x1, y1)
+            conn.roundtrip()
+            devices.button("left", True)
+            conn.roundtrip()
+            for i in range(1, steps + 1):
+                devices.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
+                conn.roundtrip()
+                time.sleep(0.03)
+            time.sleep(0.2)
+            devices.button("left", False)
+        elif command == "key":
+            devices.chord(args[0])
+        elif command != "sync":
+            raise ValueError(f"unknown command {command}")
+        conn.roundtrip()
+
+    serve(handle)
 
 
 if __name__ == "__main__":

@@ -52,6 +52,43 @@ QList<QQuickItem*> QuibViewFixture::findItems(const QString& name) const
     return root()->findChildren<QQuickItem*>(name);
 }
 
+namespace {
+QQuickItem* findVisualBelow(QQuickItem* from, const QString& name)
+{
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems()) {
+        if (QQuickItem* found = findVisualBelow(child, name)) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+QQuickItem* QuibViewFixture::findVisual(const QString& name) const
+{
+    return findVisualBelow(_view->contentItem(), name);
+}
+
+QQuickItem* QuibViewFixture::sheetRow(int index) const
+{
+    return findVisual(QStringLiteral("sheetRow%1").arg(index));
+}
+
+QObject* QuibViewFixture::waitOpened(const QString& name) const
+{
+    QObject* popup = nullptr;
+    (void)QTest::qWaitFor([&] {
+        popup = find(name);
+        return popup && popup->property("opened").toBool();
+    });
+    return popup && popup->property("opened").toBool() ? popup : nullptr;
+}
+
+int QuibViewFixture::pageDepth() const
+{
+    return root()->findChild<QQuickItem*>(QStringLiteral("pageStack"))->property("depth").toInt();
+}
+
 void QuibViewFixture::click(QQuickItem* item)
 {
     if (!item) qFatal("click on nothing");

@@ -28,6 +28,16 @@ public:
     // The first object of that name anywhere in the window (dialogs and sheets too).
     QObject* find(const QString& name) const;
     QList<QQuickItem*> findItems(const QString& name) const;
+    // The first item of that name in the window's visual tree: the rows a Repeater
+    // makes (the sheet's) have no QObject parent to find them by.
+    QQuickItem* findVisual(const QString& name) const;
+    // The action sheet's row `index` (0: COPY MARKDOWN).
+    QQuickItem* sheetRow(int index) const;
+    // Waits until the popup (a sheet, a dialog) of that name is fully open; nullptr
+    // if it is not in time.
+    QObject* waitOpened(const QString& name) const;
+    // How many pages the page stack holds (1: the tabs alone).
+    int pageDepth() const;
 
     // A left click in the middle of the item.
     void click(QQuickItem* item);

@@ -7,9 +7,9 @@
 #include "root/app_scope.h"
 #include "root/navigator.h"
 #include "state/stash_store.h"
+#include "test_pictures.h"
 
 #include <QAbstractNetworkCache>
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
@@ -25,17 +25,6 @@
 #include <QTest>
 
 namespace {
-// Repeater rows have no QObject parent: walk the visual tree instead.
-QQuickItem* findVisual(QQuickItem* from, const QString& name)
-{
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = findVisual(child, name)) return found;
-    }
-    return nullptr;
-}
-
 // A picture of the given kind, as a service would serve it.
 QByteArray pictureBytes(const char* format)
 {
@@ -44,13 +33,7 @@ QByteArray pictureBytes(const char* format)
         return QByteArray::fromHex("47494638396101000100800000ffffff00000021f90400000000002c"
                                    "00000000010001000002024401003b");
     }
-    QImage image(6, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return plainPicture({6, 4}, Qt::red, format);
 }
 
 Item pictureItem(qint64 id, const QString& imageUrl)
@@ -117,17 +100,9 @@ class TestActions : public QObject {
     QObject* openSheet(const Item& item, bool restash = true)
     {
         _fixture->app().navigator()->showActions(item, restash);
-        QObject* sheet = nullptr;
-        QTest::qWaitFor([&] {
-            sheet = _fixture->find(QStringLiteral("actionSheet"));
-            return sheet && sheet->property("opened").toBool();
-        });
-        return sheet;
+        return _fixture->waitOpened(QStringLiteral("actionSheet"));
     }
-    QQuickItem* row(int index)
-    {
-        return findVisual(_fixture->view().contentItem(), QStringLiteral("sheetRow%1").arg(index));
-    }
+    QQuickItem* row(int index) { return _fixture->sheetRow(index); }
     QString rowText(int index, const char* part)
     {
         QQuickItem* r = row(index);

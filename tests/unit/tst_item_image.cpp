@@ -4,13 +4,12 @@
 #include "platform/platform.h"
 #include "platform_services.h"
 #include "resident_memory.h"
+#include "test_pictures.h"
 #include "util/memory_trim.h"
 #include "widgets/item_image.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,23 +26,6 @@ extern "C" __attribute__((used)) const char* __asan_default_options()
 }
 
 namespace {
-
-QByteArray encode(const QImage& image, const char* format)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(image))
-        qFatal("cannot write %s: %s", format, qPrintable(writer.errorString()));
-    return buffer.data();
-}
-
-QImage filled(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
 
 QByteArray le(quint32 value, int bytes)
 {
@@ -72,7 +54,7 @@ QByteArray animatedWebp(const QList<QImage>& frames, int frameMs, QSize canvas =
                                     le(size.height() - 1, 3));
     chunks += riffChunk("ANIM", le(0xff000000, 4) + le(0, 2));
     for (const QImage& frame : frames) {
-        const QByteArray still = encode(frame, "webp");
+        const QByteArray still = encodeImage(frame, "webp");
         const QByteArray bitstream = still.mid(12); // drop "RIFF", size and "WEBP"
         chunks += riffChunk("ANMF", le(0, 3) + le(0, 3) + le(frame.width() - 1, 3) +
                                         le(frame.height() - 1, 3) + le(frameMs, 3) + le(0x02, 1) +
@@ -196,7 +178,7 @@ private slots:
     {
         auto& server = _server;
         server->on("GET", "/i/wide.png",
-                   {200, encode(filled({64, 32}, Qt::red), "png"), "image/png"});
+                   {200, plainPicture({64, 32}, Qt::red, "png"), "image/png"});
         const QUrl url(server->baseUrl() + "/i/wide.png");
 
         std::unique_ptr<ItemImage> first(place(url, {100, 100}));
@@ -225,8 +207,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("type");
-        QTest::newRow("still") << encode(filled({64, 32}, Qt::red), "png")
-                               << QByteArray("image/png");
+        QTest::newRow("still") << plainPicture({64, 32}, Qt::red, "png") << QByteArray("image/png");
         QTest::newRow("animated") << animatedGif({40, 20}, {Qt::red, Qt::green, Qt::blue}, 10)
                                   << QByteArray("image/gif");
     }
@@ -259,7 +240,7 @@ private slots:
             << 200 << QByteArray("<html>hello</html>") << QByteArray("image/png");
         QTest::newRow("empty body") << 200 << QByteArray() << QByteArray("image/gif");
         QTest::newRow("server error")
-            << 500 << encode(filled({8, 8}, Qt::blue), "png") << QByteArray("image/png");
+            << 500 << plainPicture({8, 8}, Qt::blue, "png") << QByteArray("image/png");
     }
 
     void failures()
@@ -294,13 +275,13 @@ private slots:
         QTest::newRow("file with a host") << "file://localhost%1";
         QTest::newRow("data") << "data:image/png;base64," +
                                      QString::fromLatin1(
-                                         encode(filled({8, 8}, Qt::red), "png").toBase64());
+                                         plainPicture({8, 8}, Qt::red, "png").toBase64());
     }
     void failsForAddressesThatAreNotWeb()
     {
         QFETCH(QString, address);
         const QString file = _cacheDir->filePath(QStringLiteral("local.png"));
-        QVERIFY(filled({8, 8}, Qt::red).save(file));
+        QVERIFY(filledImage({8, 8}, Qt::red).save(file));
         std::unique_ptr<ItemImage> image(place(QUrl(address.arg(file)), {100, 100}));
         QTRY_COMPARE(image->status(), ItemImage::Failed);
         QCOMPARE(image->decodedSize(), QSize());
@@ -310,7 +291,7 @@ private slots:
     {
         Platform::reset();
         LoopbackServer& server = *_server;
-        server.on("GET", "/i/a.png", {200, encode(filled({8, 8}, Qt::red), "png"), "image/png"});
+        server.on("GET", "/i/a.png", {200, plainPicture({8, 8}, Qt::red, "png"), "image/png"});
         std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/a.png"), {100, 100}));
         QTRY_COMPARE(image->status(), ItemImage::Failed);
         QVERIFY(server.requests().isEmpty());
@@ -341,7 +322,7 @@ private slots:
         QFETCH(QSize, decoded);
         LoopbackServer& server = *_server;
         server.on("GET", "/i/big.png",
-                  {200, encode(filled({2000, 1000}, Qt::green), "png"), "image/png"});
+                  {200, plainPicture({2000, 1000}, Qt::green, "png"), "image/png"});
         std::unique_ptr<ItemImage> image(new ItemImage);
         image->setFit(fit);
         image->setCompact(compact);
@@ -371,7 +352,7 @@ private slots:
     {
         LoopbackServer& server = *_server;
         server.on("GET", "/i/big.png",
-                  {200, encode(filled({1000, 1000}, Qt::green), "png"), "image/png"});
+                  {200, plainPicture({1000, 1000}, Qt::green, "png"), "image/png"});
         std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/big.png"), {100, 100}));
         QTRY_COMPARE(image->decodedSize(), QSize(100, 100));
         image->setSize({300, 300});
@@ -384,7 +365,7 @@ private slots:
     {
         LoopbackServer& server = *_server;
         server.on("GET", "/i/big.png",
-                  {200, encode(filled({1000, 1000}, Qt::green), "png"), "image/png"});
+                  {200, plainPicture({1000, 1000}, Qt::green, "png"), "image/png"});
         auto image = std::make_unique<PolishedImage>();
         image->setParentItem(_window->contentItem());
         image->setSize({100, 100});
@@ -402,8 +383,9 @@ private slots:
 
     void playsAnAnimatedWebpOnlyWhileShown()
     {
-        const QList<QImage> frames = {filled({40, 20}, Qt::red), filled({40, 20}, Qt::green),
-                                      filled({40, 20}, Qt::blue)};
+        const QList<QImage> frames = {filledImage({40, 20}, Qt::red),
+                                      filledImage({40, 20}, Qt::green),
+                                      filledImage({40, 20}, Qt::blue)};
         LoopbackServer& server = *_server;
         server.on("GET", "/i/anim.webp", {200, animatedWebp(frames, 30), "image/webp"});
         std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/anim.webp"), {80, 40}));
@@ -445,8 +427,9 @@ private slots:
     void anAnimationGoesRoundAgain()
     {
         QFETCH(QSize, frameSize);
-        const QList<QImage> frames = {filled(frameSize, Qt::red), filled(frameSize, Qt::green),
-                                      filled(frameSize, Qt::blue)};
+        const QList<QImage> frames = {filledImage(frameSize, Qt::red),
+                                      filledImage(frameSize, Qt::green),
+                                      filledImage(frameSize, Qt::blue)};
         LoopbackServer& server = *_server;
         server.on("GET", "/i/anim.webp", {200, animatedWebp(frames, 30), "image/webp"});
         std::unique_ptr<ItemImage> image(
@@ -462,7 +445,7 @@ private slots:
     {
         LoopbackServer& server = *_server;
         server.on("GET", "/i/still.webp",
-                  {200, encode(filled({30, 30}, Qt::red), "webp"), "image/webp"});
+                  {200, plainPicture({30, 30}, Qt::red, "webp"), "image/webp"});
         std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/still.webp"), {60, 60}));
         QTRY_COMPARE(image->status(), ItemImage::Ready);
         QVERIFY(!image->playing());
@@ -472,7 +455,7 @@ private slots:
     {
         LoopbackServer& server = *_server;
         server.on("GET", "/i/slow.png",
-                  {200, encode(filled({8, 8}, Qt::red), "png"), "image/png", 200});
+                  {200, plainPicture({8, 8}, Qt::red, "png"), "image/png", 200});
         std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/slow.png"), {50, 50}));
         QTest::qWait(20);
         image.reset();
@@ -484,8 +467,7 @@ private slots:
     void picturesLetGoTogetherAreTrimmedOnceAfter()
     {
         LoopbackServer& server = *_server;
-        server.on("GET", "/i/tile.png",
-                  {200, encode(filled({64, 64}, Qt::red), "png"), "image/png"});
+        server.on("GET", "/i/tile.png", {200, plainPicture({64, 64}, Qt::red, "png"), "image/png"});
         for (int burst = 0; burst < 2; ++burst) {
             std::vector<std::unique_ptr<ItemImage>> images;
             for (int i = 0; i < 20; ++i)
@@ -506,9 +488,8 @@ private slots:
     {
         LoopbackServer& server = *_server;
         server.on("GET", "/i/slow.png",
-                  {200, encode(filled({10, 40}, Qt::red), "png"), "image/png", 200});
-        server.on("GET", "/i/fast.png",
-                  {200, encode(filled({40, 10}, Qt::red), "png"), "image/png"});
+                  {200, plainPicture({10, 40}, Qt::red, "png"), "image/png", 200});
+        server.on("GET", "/i/fast.png", {200, plainPicture({40, 10}, Qt::red, "png"), "image/png"});
         std::unique_ptr<ItemImage> image(place(QUrl(server.baseUrl() + "/i/slow.png"), {50, 50}));
         QTest::qWait(20);
         image->setSource(QUrl(server.baseUrl() + "/i/fast.png"));
@@ -535,7 +516,7 @@ private slots:
         LoopbackServer& server = *_server;
         stallOn("/i/stalled.png");
         server.on("GET", "/i/quick.png",
-                  {200, encode(filled({20, 10}, Qt::red), "png"), "image/png"});
+                  {200, plainPicture({20, 10}, Qt::red, "png"), "image/png"});
         std::vector<std::unique_ptr<ItemImage>> stalled;
         for (int i = 0; i < 6; ++i) {
             stalled.emplace_back(
@@ -580,7 +561,7 @@ private slots:
         LoopbackServer& server = *_server;
         stallOn("/i/stalled.png");
         server.on("GET", "/i/quick.png",
-                  {200, encode(filled({20, 10}, Qt::red), "png"), "image/png"});
+                  {200, plainPicture({20, 10}, Qt::red, "png"), "image/png"});
         std::vector<std::unique_ptr<ItemImage>> stalled;
         for (int i = 0; i < 6; ++i)
             stalled.emplace_back(
@@ -627,7 +608,7 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(ItemImage::Status, expected);
         // A PNG decoder stops at the picture's end; what follows it is padding.
-        QByteArray body = encode(filled({30, 20}, Qt::green), "png");
+        QByteArray body = plainPicture({30, 20}, Qt::green, "png");
         body.append(QByteArray(size - body.size(), '\0'));
         LoopbackServer& server = *_server;
         server.on("GET", "/i/heavy.png", {200, body, "image/png"});
@@ -646,7 +627,7 @@ private slots:
     void aHugePictureIsCutAtTheBound()
     {
         QFETCH(bool, declareLength);
-        LoopbackServer::Reply reply{200, encode(filled({30, 20}, Qt::green), "png"), "image/png"};
+        LoopbackServer::Reply reply{200, plainPicture({30, 20}, Qt::green, "png"), "image/png"};
         reply.streamed = qint64(256) << 20;
         reply.declareLength = declareLength;
         _server->on("GET", "/i/huge.png", reply);
@@ -682,7 +663,7 @@ private slots:
         QList<QColor> colours;
         for (int i = 0; i < 10; ++i) {
             colours << QColor::fromHsv(i * 36, 255, 255);
-            dots << filled({1, 1}, colours.last());
+            dots << filledImage({1, 1}, colours.last());
         }
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
@@ -770,8 +751,9 @@ private slots:
     // second, not as fast as the machine can draw.
     void shortFrameDelaysArePlayedAtATenthOfASecond_data()
     {
-        const QList<QImage> frames = {filled({40, 20}, Qt::red), filled({40, 20}, Qt::green),
-                                      filled({40, 20}, Qt::blue)};
+        const QList<QImage> frames = {filledImage({40, 20}, Qt::red),
+                                      filledImage({40, 20}, Qt::green),
+                                      filledImage({40, 20}, Qt::blue)};
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::newRow("GIF, 0 ms")
@@ -833,7 +815,7 @@ private:
     // Answers `path` only once the gate opens (at the latest when the test ends).
     void stallOn(const QString& path)
     {
-        const QByteArray png = encode(filled({20, 20}, Qt::blue), "png");
+        const QByteArray png = plainPicture({20, 20}, Qt::blue, "png");
         _server->on("GET", path, [gate = _gateOpen, png](const LoopbackServer::Request&) {
             for (int i = 0; i < 3000 && !gate->load(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -16,17 +16,6 @@
 #include <ctime>
 
 namespace {
-// Repeater rows (the sheet's) have no QObject parent: walk the visual tree instead.
-QQuickItem* findVisual(QQuickItem* from, const QString& name)
-{
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = findVisual(child, name)) return found;
-    }
-    return nullptr;
-}
-
 // Log ids count down from 10000 across pages, so every page brings new items.
 qint64 logId(int index)
 {
@@ -114,10 +103,7 @@ class TestItemScreen : public QObject {
         });
         return sheet;
     }
-    QQuickItem* sheetRow(int index)
-    {
-        return findVisual(_fixture->view().contentItem(), QStringLiteral("sheetRow%1").arg(index));
-    }
+    QQuickItem* sheetRow(int index) { return _fixture->sheetRow(index); }
 
     void wheel(QPoint angle, QPoint pixels = {})
     {

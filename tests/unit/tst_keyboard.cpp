@@ -21,18 +21,6 @@ QString focusedName(QQuickWindow& window)
     }
     return QString();
 }
-
-// Items a Repeater makes are not QObject children of the root: look through the
-// visual tree instead.
-QQuickItem* itemNamed(QQuickItem* from, const QString& name)
-{
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = itemNamed(child, name)) return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 // The program driven from the keyboard alone, over the real root view: the Tab
@@ -50,13 +38,7 @@ class TestKeyboard : public QObject {
         QTest::keyClick(&window(), Qt::Key(k), mods);
     }
     StashStore* stash() { return _fixture->app().stash(); }
-    int depth() const
-    {
-        return _fixture->root()
-            ->findChild<QQuickItem*>(QStringLiteral("pageStack"))
-            ->property("depth")
-            .toInt();
-    }
+    int depth() const { return _fixture->pageDepth(); }
     QObject* openPopup(const char* name)
     {
         QObject* popup = _fixture->find(QLatin1String(name));
@@ -96,11 +78,11 @@ private slots:
     void enterAndSpaceActivate()
     {
         _fixture->showTab(2, "pushScreen");
-        QQuickItem* tabLog = itemNamed(_fixture->root(), QStringLiteral("tabLOG"));
+        QQuickItem* tabLog = _fixture->findVisual(QStringLiteral("tabLOG"));
         tabLog->forceActiveFocus(Qt::TabFocusReason);
         key(Qt::Key_Space);
         QCOMPARE(_fixture->app().tab(), 3);
-        QQuickItem* tabStash = itemNamed(_fixture->root(), QStringLiteral("tabSTASH"));
+        QQuickItem* tabStash = _fixture->findVisual(QStringLiteral("tabSTASH"));
         tabStash->forceActiveFocus(Qt::TabFocusReason);
         key(Qt::Key_Return);
         QCOMPARE(_fixture->app().tab(), 1);
@@ -195,7 +177,7 @@ private slots:
             QCoro::waitFor(stash()->addTask(ScriptedApi::makeItem(id)));
         _fixture->showTab(1, "stashScreen");
         QQuickItem* tile = nullptr;
-        QTRY_VERIFY((tile = itemNamed(_fixture->root(), QStringLiteral("stashTile"))));
+        QTRY_VERIFY((tile = _fixture->findVisual(QStringLiteral("stashTile"))));
         QTRY_VERIFY(tile->isVisible() && tile->height() > 0);
         tile->forceActiveFocus(Qt::TabFocusReason);
         key(Qt::Key_Right);

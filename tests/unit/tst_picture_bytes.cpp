@@ -1,9 +1,8 @@
 #include "picture/decoded_picture.h"
 #include "picture/picture_bytes.h"
+#include "test_pictures.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -63,12 +62,7 @@ private slots:
     // Bytes of no known kind are still read, by Qt's own guess.
     void anotherKindIsStillRead()
     {
-        QImage pixel(2, 3, QImage::Format_RGB32);
-        pixel.fill(Qt::red);
-        QByteArray bmp;
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(pixel.save(&buffer, "BMP"));
+        const QByteArray bmp = plainPicture({2, 3}, Qt::red, "bmp");
         QVERIFY(!PictureBytes::typeOf(bmp));
         const std::optional<DecodedPicture::Header> header = DecodedPicture::readHeader(bmp);
         QVERIFY(header);

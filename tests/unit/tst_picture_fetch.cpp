@@ -3,11 +3,10 @@
 #include "picture/picture_fetch.h"
 #include "platform/platform.h"
 #include "platform_services.h"
+#include "test_pictures.h"
 
 #include <QAbstractNetworkCache>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,13 +20,7 @@ namespace {
 
 QByteArray png()
 {
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return plainPicture({8, 6}, Qt::blue, "png");
 }
 
 // How a fetch ended, by the kind of its failure.

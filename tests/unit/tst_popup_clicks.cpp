@@ -16,16 +16,6 @@
 #include <QTest>
 
 namespace {
-QQuickItem* findVisual(QQuickItem* from, const QString& name)
-{
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = findVisual(child, name)) return found;
-    }
-    return nullptr;
-}
-
 // The item a grabber (an item, or a pointer handler on one) belongs to.
 QQuickItem* itemOf(QObject* grabber)
 {
@@ -73,13 +63,7 @@ class TestPopupClicks : public QObject {
     QQuickItem* root() const { return _fixture->root(); }
     int leaked() const { return _probe ? _probe->property("presses").toInt() : -1; }
     int dragsLeaked() const { return _dragProbe ? _dragProbe->property("drags").toInt() : -1; }
-    int depth() const
-    {
-        return root()
-            ->findChild<QQuickItem*>(QStringLiteral("pageStack"))
-            ->property("depth")
-            .toInt();
-    }
+    int depth() const { return _fixture->pageDepth(); }
     // The popups (sheets, dialogs) shown now.
     int popupsOpen() const
     {
@@ -89,15 +73,7 @@ class TestPopupClicks : public QObject {
         }
         return open;
     }
-    QObject* waitOpened(const QString& name)
-    {
-        QObject* popup = nullptr;
-        (void)QTest::qWaitFor([&] {
-            popup = _fixture->find(name);
-            return popup && popup->property("opened").toBool();
-        });
-        return popup && popup->property("opened").toBool() ? popup : nullptr;
-    }
+    QObject* waitOpened(const QString& name) { return _fixture->waitOpened(name); }
     // A short while for anything a leaked press would set off (an item screen being
     // pushed, a sheet opening, a closing transition ending).
     void settle() { QTest::qWait(400); }
@@ -188,6 +164,38 @@ class TestPopupClicks : public QObject {
         settle();
         return dialog;
     }
+    // The first log item's screen, then its sheet, opened by a click on the picture.
+    bool openSheetOnTheItemScreen()
+    {
+        _fixture->app().navigator()->openItem(_fixture->app().log(), 0);
+        QQuickItem* frame = nullptr;
+        if (!QTest::qWaitFor([&] {
+                frame = _fixture->findVisual(QStringLiteral("pageFrame"));
+                return depth() == 2 && frame && frame->isVisible();
+            }))
+            return false;
+        QTest::qWait(50);
+        _fixture->click(frame);
+        return waitOpened(QStringLiteral("actionSheet")) != nullptr;
+    }
+    // The dialogs that ask first: the stash's clear dialog or the push question.
+    QObject* openDialog(const QString& name)
+    {
+        return name == u"confirmClearDialog" ? openClearDialog() : openPushDialog();
+    }
+    // What a case names on a dialog: a button by its name, "card" for the card itself,
+    // nothing for the dim around it.
+    QQuickItem* dialogPart(QObject* dialog, const QString& target) const
+    {
+        if (target.isEmpty()) return nullptr;
+        if (target == u"card") return dialog->property("contentItem").value<QQuickItem*>();
+        return qobject_cast<QQuickItem*>(_fixture->find(target));
+    }
+    // A point on the dim, clear of the dialog's card.
+    QPointF dimPoint(const QString& dialogName) const
+    {
+        return {_fixture->view().width() / 2.0, dialogName == u"confirmClearDialog" ? 150.0 : 60.0};
+    }
     void showLog()
     {
         _fixture->showTab(3, "logScreen");
@@ -237,7 +245,7 @@ private slots:
         if (target.isEmpty()) {
             _fixture->clickAt(QPointF(_fixture->view().width() / 2.0, 120));
         } else {
-            QQuickItem* hit = findVisual(_fixture->view().contentItem(), target);
+            QQuickItem* hit = _fixture->findVisual(target);
             QVERIFY(hit);
             _fixture->click(hit);
         }
@@ -263,19 +271,10 @@ private slots:
         QFETCH(int, row);
         start();
         showLog();
-        _fixture->app().navigator()->openItem(_fixture->app().log(), 0);
-        QTRY_COMPARE(depth(), 2);
-        QQuickItem* frame = nullptr;
-        QTRY_VERIFY(
-            (frame = findVisual(_fixture->view().contentItem(), QStringLiteral("pageFrame"))) &&
-            frame->isVisible());
-        QTest::qWait(50);
-        _fixture->click(frame);
-        QVERIFY(waitOpened(QStringLiteral("actionSheet")));
+        QVERIFY(openSheetOnTheItemScreen());
         const int before = leaked();
 
-        _fixture->click(
-            findVisual(_fixture->view().contentItem(), QStringLiteral("sheetRow%1").arg(row)));
+        _fixture->click(_fixture->findVisual(QStringLiteral("sheetRow%1").arg(row)));
         settle();
         QCOMPARE(popupsOpen(), 0);
         QCOMPARE(leaked(), before);
@@ -321,8 +320,7 @@ private slots:
         QPointer<QObject> guard(sheet);
         _fixture->platform().clipboard.text.clear();
 
-        QQuickItem* hit =
-            target.isEmpty() ? nullptr : findVisual(_fixture->view().contentItem(), target);
+        QQuickItem* hit = target.isEmpty() ? nullptr : _fixture->findVisual(target);
         QVERIFY(target.isEmpty() || hit);
         const QPointF from = hit ? hit->mapToScene(QPointF(hit->width() / 2, hit->height() / 2))
                                  : QPointF(_fixture->view().width() / 2.0, 120);
@@ -357,7 +355,7 @@ private slots:
         _fixture->app().navigator()->showActions(item);
         QVERIFY(waitOpened(QStringLiteral("actionSheet")));
         _fixture->platform().clipboard.text.clear();
-        QQuickItem* row = findVisual(_fixture->view().contentItem(), QStringLiteral("sheetRow1"));
+        QQuickItem* row = _fixture->findVisual(QStringLiteral("sheetRow1"));
         QVERIFY(row);
         const QPoint from = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
         QTest::mousePress(&_fixture->view(), Qt::LeftButton, {}, from);
@@ -378,22 +376,14 @@ private slots:
         QFETCH(QPointF, by);
         start();
         showLog();
-        _fixture->app().navigator()->openItem(_fixture->app().log(), 0);
-        QTRY_COMPARE(depth(), 2);
-        QQuickItem* frame = nullptr;
-        QTRY_VERIFY(
-            (frame = findVisual(_fixture->view().contentItem(), QStringLiteral("pageFrame"))) &&
-            frame->isVisible());
-        QTest::qWait(50);
-        _fixture->click(frame);
-        QVERIFY(waitOpened(QStringLiteral("actionSheet")));
+        QVERIFY(openSheetOnTheItemScreen());
         QObject* pager = _fixture->find(QStringLiteral("pager"));
         QVERIFY(pager);
         const qreal contentY = pager->property("contentY").toReal();
         const int before = leaked();
         _fixture->platform().clipboard.text.clear();
 
-        QQuickItem* row = findVisual(_fixture->view().contentItem(), QStringLiteral("sheetRow1"));
+        QQuickItem* row = _fixture->findVisual(QStringLiteral("sheetRow1"));
         QVERIFY(row);
         const QPointF from = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
         const bool ran = endsOn(row, from + by);
@@ -443,21 +433,17 @@ private slots:
         QFETCH(QPointF, by);
         start();
         const bool clear = dialogName == u"confirmClearDialog";
-        QObject* dialog = clear ? openClearDialog() : openPushDialog();
+        QObject* dialog = openDialog(dialogName);
         QVERIFY(dialog);
         QObject* grid = clear ? _fixture->find(QStringLiteral("stashGrid")) : nullptr;
         QVERIFY(!clear || grid);
         const qreal contentY = grid ? grid->property("contentY").toReal() : 0;
         const int before = leaked();
 
-        QQuickItem* hit = nullptr;
-        if (target == u"card")
-            hit = dialog->property("contentItem").value<QQuickItem*>();
-        else if (!target.isEmpty())
-            hit = qobject_cast<QQuickItem*>(_fixture->find(target));
+        QQuickItem* hit = dialogPart(dialog, target);
         QVERIFY(target.isEmpty() || hit);
         const QPointF from = hit ? hit->mapToScene(QPointF(hit->width() / 2, hit->height() / 2))
-                                 : QPointF(_fixture->view().width() / 2.0, clear ? 150 : 60);
+                                 : dimPoint(dialogName);
         const bool releasedOnIt = hit && endsOn(hit, from + by);
         slide(from, by);
         settle();
@@ -533,72 +519,47 @@ private slots:
         QVERIFY(mark->isVisible());
     }
 
-    // The stash's clear dialog over the tiles: its buttons, its card, the dim.
-    void clearDialog_data()
+    // A click on the dialogs that ask first, over what lies beneath them: the stash's
+    // clear dialog over the tiles, the push question over the push tab (PICK AN IMAGE
+    // beneath). Its buttons and the dim close it, its card does not; nothing beneath
+    // sees the click.
+    void aClickOnADialog_data()
     {
+        QTest::addColumn<QString>("dialogName");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("KEEP") << "keepButton" << true;
-        QTest::newRow("CLEAR") << "clearButton" << true;
-        QTest::newRow("the card") << "card" << false;
-        QTest::newRow("the dim") << "" << true;
+        const QString clear = QStringLiteral("confirmClearDialog");
+        const QString push = QStringLiteral("confirmPushDialog");
+        QTest::newRow("clear: KEEP") << clear << "keepButton" << true;
+        QTest::newRow("clear: CLEAR") << clear << "clearButton" << true;
+        QTest::newRow("clear: the card") << clear << "card" << false;
+        QTest::newRow("clear: the dim") << clear << "" << true;
+        QTest::newRow("push: CANCEL") << push << "cancelPushButton" << true;
+        QTest::newRow("push: PUSH IT") << push << "confirmPushButton" << true;
+        QTest::newRow("push: the card") << push << "card" << false;
+        QTest::newRow("push: the dim") << push << "" << true;
     }
-    void clearDialog()
+    void aClickOnADialog()
     {
+        QFETCH(QString, dialogName);
         QFETCH(QString, target);
         QFETCH(bool, closes);
         start();
-        QObject* dialog = openClearDialog();
+        QObject* dialog = openDialog(dialogName);
         QVERIFY(dialog);
         const int before = leaked();
 
-        if (target.isEmpty()) {
-            _fixture->clickAt(QPointF(_fixture->view().width() / 2.0, 150));
-        } else if (target == u"card") {
-            auto* card = dialog->property("contentItem").value<QQuickItem*>();
-            QVERIFY(card);
-            _fixture->click(card);
-        } else {
-            _fixture->click(qobject_cast<QQuickItem*>(_fixture->find(target)));
-        }
+        QQuickItem* hit = dialogPart(dialog, target);
+        QVERIFY(target.isEmpty() || hit);
+        if (hit)
+            _fixture->click(hit);
+        else
+            _fixture->clickAt(dimPoint(dialogName));
         settle();
         QCOMPARE(leaked(), before);
         QCOMPARE(depth(), 1);
         QCOMPARE(popupsOpen(), closes ? 0 : 1);
-    }
-
-    // The question before a paste or a drop is pushed, over the push tab's controls.
-    void pushDialog_data()
-    {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("closes");
-        QTest::newRow("CANCEL") << "cancelPushButton" << true;
-        QTest::newRow("PUSH IT") << "confirmPushButton" << true;
-        QTest::newRow("the card") << "card" << false;
-        QTest::newRow("the dim") << "" << true;
-    }
-    void pushDialog()
-    {
-        QFETCH(QString, target);
-        QFETCH(bool, closes);
-        start();
-        QObject* dialog = openPushDialog();
-        QVERIFY(dialog);
-        const int before = leaked();
-
-        if (target.isEmpty()) {
-            _fixture->clickAt(QPointF(_fixture->view().width() / 2.0, 60));
-        } else if (target == u"card") {
-            auto* card = dialog->property("contentItem").value<QQuickItem*>();
-            QVERIFY(card);
-            _fixture->click(card);
-        } else {
-            _fixture->click(qobject_cast<QQuickItem*>(_fixture->find(target)));
-        }
-        settle();
-        QCOMPARE(leaked(), before);
-        QCOMPARE(popupsOpen(), closes ? 0 : 1);
-        QCOMPARE(_fixture->platform().files.picks, 0); // PICK AN IMAGE lies beneath
+        QCOMPARE(_fixture->platform().files.picks, 0);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -28,6 +29,16 @@ class TestPushScreen : public QObject {
         field->forceActiveFocus();
         QTest::keyClick(&_fixture->view(), Qt::Key_Return);
     }
+    // A file of the user's named `name` holding `bytes`, in the test's folder.
+    QString userFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = _files.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    QTemporaryDir _files;
 
 private slots:
     void init()
@@ -151,12 +162,7 @@ private slots:
 
     void pickButtonUploadsThePickedFile()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("cat.gif"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("GIF89a-not-really");
-        file.close();
+        const QString path = userFile(QStringLiteral("cat.gif"), "GIF89a-not-really");
 
         _fixture->platform().files.nextPath = path;
         _api->outcomes = {ScriptedPushApi::answerNothing()};
@@ -171,12 +177,7 @@ private slots:
     // and shown.
     void droppedFileIsUploaded()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("dropped cat.png"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("PNG-not-really");
-        file.close();
+        const QString path = userFile(QStringLiteral("dropped cat.png"), "PNG-not-really");
 
         _api->outcomes = {ScriptedPushApi::answerItem(7)};
         QMimeData data;

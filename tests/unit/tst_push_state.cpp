@@ -2,8 +2,8 @@
 #include "fake_platform.h"
 #include "scripted_push_api.h"
 #include "state/push_state.h"
+#include "test_pictures.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QCoroTask>
 #include <QGuiApplication>
@@ -391,12 +391,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("sent");
         QTest::addColumn<QString>("message");
-        QImage image(9, 7, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QByteArray bmp;
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "BMP");
+        const QByteArray bmp = plainPicture({9, 7}, Qt::green, "bmp");
         QTest::newRow("bitmap") << bmp << QSize(9, 7) << QString();
         QTest::newRow("over the bitmap limit")
             << QByteArray("BM") + QByteArray(PushState::maxPastedBitmapBytes, '\0') << QSize()

@@ -47,12 +47,7 @@ class TestStashScreen : public QObject {
     QObject* openDialog()
     {
         _fixture->click(childNamed(_screen, "clearChip"));
-        QObject* dialog = nullptr;
-        QTest::qWaitFor([&] {
-            dialog = _fixture->find(QStringLiteral("confirmClearDialog"));
-            return dialog && dialog->property("opened").toBool();
-        });
-        return dialog && dialog->property("opened").toBool() ? dialog : nullptr;
+        return _fixture->waitOpened(QStringLiteral("confirmClearDialog"));
     }
 
 private slots:
