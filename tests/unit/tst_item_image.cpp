@@ -4,10 +4,12 @@
 #include "platform/platform.h"
 #include "platform_services.h"
 #include "resident_memory.h"
+#include "util/startup_trace.h"
 #include "widgets/item_image.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QQuickWindow>
@@ -166,6 +168,15 @@ class TestItemImage : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The trace is read once per process: on for the whole run, into a file of
+        // this test's own.
+        QVERIFY(_traceDir.isValid());
+        qputenv("QUIB_TRACE", _traceDir.filePath(QStringLiteral("trace")).toLocal8Bit());
+        QVERIFY(StartupTrace::enabled());
+    }
+
     void init()
     {
         _gateOpen = std::make_shared<std::atomic_bool>(false);
@@ -214,6 +225,45 @@ private slots:
         std::unique_ptr<ItemImage> second(place(url, {100, 100}));
         QTRY_COMPARE(second->status(), ItemImage::Ready);
         QCOMPARE(second->aspectRatio(), 2.0);
+    }
+
+    // The trace's "shown:" line, which the bench times acts by, is written when the
+    // picture is on screen: a picture made ready out of the window or clipped away
+    // (the pager's next page, a scrolled grid's tile) is written once it comes into
+    // view, and once only.
+    void theTraceSaysShownOnlyOnceThePictureIsInView_data()
+    {
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("outside the window") << false;
+        QTest::newRow("clipped by a parent") << true;
+    }
+    void theTraceSaysShownOnlyOnceThePictureIsInView()
+    {
+        QFETCH(bool, clipped);
+        _server->on("GET", "/i/later.png",
+                    {200, encode(filled({40, 40}, Qt::red), "png"), "image/png"});
+        const QUrl url(_server->baseUrl() + "/i/later.png");
+        const QString line = QStringLiteral("shown:") + url.toString() + QLatin1Char(' ');
+        const auto written = [&] {
+            QFile file(_traceDir.filePath(QStringLiteral("trace")));
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
+            return int(QString::fromUtf8(file.readAll()).count(line));
+        };
+        QQuickItem clip(_window->contentItem());
+        clip.setSize({100, 100});
+        clip.setClip(clipped);
+        std::unique_ptr<ItemImage> image(place(url, {80, 80}));
+        image->setParentItem(&clip);
+        image->setPosition(clipped ? QPointF(0, 150) : QPointF(450, 0));
+        QTRY_COMPARE(image->status(), ItemImage::Ready);
+        QTest::qWait(50);
+        QCOMPARE(written(), 0);
+
+        image->setPosition({10, 10});
+        QTRY_COMPARE(written(), 1);
+        image->setPosition({12, 12});
+        QTest::qWait(50);
+        QCOMPARE(written(), 1);
     }
 
     // The deck makes its top card anew after a swipe, the stash and the item screen
@@ -663,12 +713,12 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("GIF, 5600² canvas") << animatedGif({1, 1}, colours, 10, {5600, 5600})
-                                           << QByteArray("image/gif") << true;
+        QTest::newRow("GIF, 5600² canvas")
+            << animatedGif({1, 1}, colours, 10, {5600, 5600}) << QByteArray("image/gif") << true;
         QTest::newRow("WebP, 5600² canvas")
             << animatedWebp(dots, 100, {5600, 5600}) << QByteArray("image/webp") << true;
-        QTest::newRow("GIF, 2800² canvas") << animatedGif({1, 1}, colours, 10, {2800, 2800})
-                                           << QByteArray("image/gif") << false;
+        QTest::newRow("GIF, 2800² canvas")
+            << animatedGif({1, 1}, colours, 10, {2800, 2800}) << QByteArray("image/gif") << false;
         QTest::newRow("WebP, 2800² canvas")
             << animatedWebp(dots, 100, {2800, 2800}) << QByteArray("image/webp") << false;
     }
@@ -828,6 +878,7 @@ private:
         return image;
     }
 
+    QTemporaryDir _traceDir;
     std::unique_ptr<LoopbackServer> _server;
     std::unique_ptr<QTemporaryDir> _cacheDir;
     std::unique_ptr<DiskCacheImageNetwork> _network;
