@@ -185,6 +185,10 @@ void ItemImage::_take(std::unique_ptr<DecodedPicture> picture)
     });
     const QSize size = _picture->sourceSize();
     _setAspectRatio(qreal(size.width()) / qreal(size.height()));
+    // Decoded at once when already laid out: the window polishes the newest
+    // request first, which would decode a grid's pictures bottom first, the top
+    // tile (the newest, and where the eye goes) last. A later layout asks again.
+    _picture->showAt(_targetPixels());
     polish();
     // A picture shown a moment ago comes with that frame: shown at once.
     if (!_picture->frame().isNull()) _frameArrived();

@@ -266,6 +266,32 @@ private slots:
         QCOMPARE(written(), 1);
     }
 
+    // A screen about to be shown (the stash tab) has its pictures read from the disk
+    // cache and decoded ahead: an item then shows the picture at once, with no
+    // request, offline too, and decodes its own size after. Nothing is prepared of
+    // a picture the cache does not hold.
+    void aPicturePreparedFromTheCacheComesBackAtOnce()
+    {
+        _server->on("GET", "/i/kept.png",
+                    {200, encode(filled({64, 32}, Qt::red), "png"), "image/png"});
+        const QUrl url(_server->baseUrl() + "/i/kept.png");
+        const QUrl never(_server->baseUrl() + "/i/never.png");
+        std::unique_ptr<ItemImage> first(place(url, {100, 100}));
+        QTRY_COMPARE(first->status(), ItemImage::Ready);
+        first.reset();
+        PictureLoad::forgetRecent();
+        _server.reset();
+
+        QCoro::waitFor(PictureLoad::prepare(url, {40, 40}));
+        QCoro::waitFor(PictureLoad::prepare(never, {40, 40}));
+        std::unique_ptr<ItemImage> again(place(url, {80, 40}));
+        QCOMPARE(again->status(), ItemImage::Ready);
+        QCOMPARE(again->aspectRatio(), 2.0);
+        QTRY_COMPARE(again->decodedSize(), QSize(64, 32));
+        std::unique_ptr<ItemImage> other(place(never, {80, 40}));
+        QCOMPARE(other->status(), ItemImage::Loading);
+    }
+
     // The deck makes its top card anew after a swipe, the stash and the item screen
     // show what a card or a tile has just shown: the same picture comes back at once,
     // with no spinner in between and no request, a still picture at its size with
