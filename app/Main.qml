@@ -121,7 +121,17 @@ Item {
     // moment after start for a window that starts hidden, the tray's), so the log
     // is filled by the time it is opened.
     property bool _started: false
-    on_StartedChanged: if (AppScope.log && AppScope.log.isEmpty) AppScope.log.loadMore()
+    // The stash tab too is built on first use; the pictures of its first screenful
+    // are read from the disk cache and decoded now, so it shows them with its
+    // first frame (offline as well) rather than decoding them as it opens.
+    on_StartedChanged: {
+        if (AppScope.log && AppScope.log.isEmpty)
+            AppScope.log.loadMore()
+        if (AppScope.stash) {
+            const side = Math.ceil(body.width / 2 * Screen.devicePixelRatio)
+            AppScope.stash.preparePictures(8, Qt.size(side, 2 * side))
+        }
+    }
     Connections {
         target: root.hostWindow
         enabled: !root._started

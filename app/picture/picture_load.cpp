@@ -5,6 +5,7 @@
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -60,6 +61,37 @@ void shown(const QUrl& url, const QImage& frame)
         keep(std::move(updated));
         return;
     }
+}
+
+QCoro::Task<void> prepare(QUrl url, QSize box)
+{
+    const auto known = [&url] {
+        const QList<Recent>& list = recent();
+        return std::any_of(list.begin(), list.end(),
+                           [&url](const Recent& r) { return r.url == url; });
+    };
+    if (known() || box.isEmpty()) co_return;
+    const QByteArray bytes = PictureFetch::cached(url);
+    if (bytes.isEmpty()) co_return;
+    struct Prepared {
+        DecodedPicture::Header header;
+        QImage frame;
+    };
+    std::function<std::optional<Prepared>()> work = [bytes, box]() -> std::optional<Prepared> {
+        const std::optional<DecodedPicture::Header> header = DecodedPicture::readHeader(bytes);
+        if (!header || DecodedPicture::tooLargeToPlay(*header)) return std::nullopt;
+        // Never above the picture's own size, as an item decodes it.
+        const QSize size = header->size.boundedTo(header->size.scaled(box, Qt::KeepAspectRatio));
+        QImage frame = DecodedPicture::decodeStill(bytes, size);
+        if (frame.isNull()) return std::nullopt;
+        return Prepared{*header, std::move(frame)};
+    };
+    const std::optional<Prepared> prepared =
+        co_await QtConcurrent::run(DecodedPicture::decodingPool(), std::move(work));
+    DecodedPicture::releaseScratchSoon();
+    // An item may have opened it meanwhile: its entry stays.
+    if (!prepared || known()) co_return;
+    keep({url, bytes, prepared->header, prepared->frame});
 }
 
 QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits limits,

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QSize>
 #include <QUrl>
 #include <memory>
 #include <stop_token>
@@ -23,6 +24,14 @@ namespace PictureLoad {
 // and decoded again. Only a few pictures are kept so, on the window's thread.
 QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits limits,
                                                   std::stop_token stop);
+
+// Reads a picture the disk cache holds and decodes it to fit `box`, off the
+// window's thread, into the pictures opened a moment ago: the next open() of it
+// comes back at once with that frame, to show until the item's own decode at its
+// size arrives. Nothing when the cache holds no readable picture for `url`, or it
+// was opened already. For screens that are about to be shown (the stash tab,
+// built on first use, offline as well).
+QCoro::Task<void> prepare(QUrl url, QSize box);
 
 // Notes the frame an item shows of `url`, for the next open() of it.
 void shown(const QUrl& url, const QImage& frame);

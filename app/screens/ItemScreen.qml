@@ -142,7 +142,7 @@ FocusScope {
         pager.highlightMoveDuration = 0
         pager.currentIndex = start
         pager.positionViewAtIndex(start, ListView.Beginning)
-        pager.highlightMoveDuration = 250
+        pager.highlightMoveDuration = pager.slideMs
         _maybeLoad(initialIndex)
         forceActiveFocus()
         // The pager makes its pages at its next layout.
@@ -170,9 +170,19 @@ FocusScope {
         highlightRangeMode: ListView.StrictlyEnforceRange
         preferredHighlightBegin: 0
         preferredHighlightEnd: height
-        highlightMoveDuration: 250
+        // A key or a wheel step slides to the next page briefly, as desktop viewers
+        // page, rather than in a long glide the user waits out.
+        readonly property int slideMs: 150
+        highlightMoveDuration: slideMs
         boundsBehavior: Flickable.StopAtBounds
+        // The pages on either side are made, and their pictures loaded, while the
+        // user looks at this one, so a step slides the next picture in from its
+        // first frame. A pixel past each edge takes in the neighbour that touches
+        // it and no page further; a step makes the next neighbour as it settles.
+        // (The view's cache buffer would fill only in the direction last moved.)
         cacheBuffer: 0
+        displayMarginBeginning: 1
+        displayMarginEnd: 1
         clip: true
         onCurrentIndexChanged: {
             if (currentIndex < 0)

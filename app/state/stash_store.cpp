@@ -1,5 +1,6 @@
 #include "state/stash_store.h"
 
+#include "picture/picture_load.h"
 #include "platform/platform.h"
 #include "records/failure.h"
 #include "records/ordered_json.h"
@@ -127,6 +128,16 @@ StashEntry StashStore::entryAt(int index) const
 {
     const QList<StashEntry>& entries = _model.rows();
     return index >= 0 && index < entries.size() ? entries.at(index) : StashEntry();
+}
+
+void StashStore::preparePictures(int count, QSize box)
+{
+    const QList<StashEntry>& entries = _model.rows();
+    for (int at = 0; at < std::min(count, int(entries.size())); ++at) {
+        const QString url = entries.at(at).item().imageUrl();
+        if (!url.isEmpty())
+            Async::detach(PictureLoad::prepare(QUrl(url), box), lcImage, "preparing a picture");
+    }
 }
 
 QString StashStore::encode() const

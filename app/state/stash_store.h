@@ -47,6 +47,13 @@ public:
     // valid entries.
     static QList<StashEntry> decode(const QString& text, const QString& serviceBase);
 
+    // Reads the pictures of the first `count` entries from the disk cache and
+    // decodes them to fit `box` (device pixels) ahead, so the tab, built on first
+    // use, shows them with its first frame instead of decoding a screenful then.
+    // Meant for when start-up has settled; costs the decoded frames (kept with the
+    // pictures opened a moment ago, which the tab's tiles would hold anyway).
+    Q_INVOKABLE void preparePictures(int count, QSize box);
+
     // QML entry points; the returned task resolves when the write is done and never
     // rejects (a failed write has already changed the list in memory).
     Q_INVOKABLE QCoro::QmlTask add(const Item& item);

@@ -120,6 +120,7 @@ void ItemImage::_restart()
     ++_generation;
     _callOff();
     _reloadWhenShown = false;
+    _traced = false;
     const bool wasPlaying = playing();
     _picture.reset();
     _frameDirty = true;
@@ -187,6 +188,10 @@ void ItemImage::_take(std::unique_ptr<DecodedPicture> picture)
     });
     const QSize size = _picture->sourceSize();
     _setAspectRatio(qreal(size.width()) / qreal(size.height()));
+    // Decoded at once when already laid out: the window polishes the newest
+    // request first, which would decode a grid's pictures bottom first, the top
+    // tile (the newest, and where the eye goes) last. A later layout asks again.
+    _picture->showAt(_targetPixels());
     polish();
     // A picture shown a moment ago comes with that frame: shown at once.
     if (!_picture->frame().isNull()) _frameArrived();
@@ -207,8 +212,26 @@ void ItemImage::_frameArrived()
     // The deck tab is shown first, so the first picture ready is a deck card's; it
     // is on screen with the next frame.
     StartupTrace::markNextFrame(window(), QStringLiteral("first-card-image"));
-    StartupTrace::event(QStringLiteral("shown:") + _source.toString());
     _updatePlaying();
+}
+
+void ItemImage::_traceShown()
+{
+    // "shown:" says the picture is on screen with the frame being made: a picture
+    // made ready out of sight (a pager's next page, a hidden tab) is written when
+    // it comes into view, which is what the bench times an act by. Looked at as a
+    // frame is made, once the views have placed what they made for it (a page is
+    // complete, and may be ready, before its pager has placed it).
+    if (_traced || _status != Ready || !StartupTrace::enabled() || !_onScreen()) return;
+    // Some of the picture itself (not the bars around it) within the window and
+    // within what clips it (a pager, a scrolled grid).
+    QRectF seen = mapRectToScene(_drawnRect()) & QRectF(QPointF(0, 0), window()->size());
+    for (const QQuickItem* at = parentItem(); at; at = at->parentItem()) {
+        if (at->clip()) seen &= at->mapRectToScene(at->boundingRect());
+    }
+    if (seen.isEmpty()) return;
+    _traced = true;
+    StartupTrace::event(QStringLiteral("shown:") + _source.toString());
 }
 
 void ItemImage::updatePolish()
@@ -255,28 +278,29 @@ QSGNode* ItemImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
     const QSizeF pixels = _picture->frame().size();
     const QRectF box = boundingRect();
-    QRectF target = box;
     QRectF source(QPointF(0, 0), pixels);
-    if (!_compact) {
-        const qreal sx = box.width() / pixels.width();
-        const qreal sy = box.height() / pixels.height();
-        if (_fit == Fit::Cover) {
-            const qreal scale = std::max(sx, sy);
-            const QSizeF shown(box.width() / scale, box.height() / scale);
-            source = QRectF(QPointF((pixels.width() - shown.width()) / 2,
-                                    (pixels.height() - shown.height()) / 2),
-                            shown);
-        } else {
-            const qreal scale = std::min(sx, sy);
-            const QSizeF shown(pixels.width() * scale, pixels.height() * scale);
-            target = QRectF(
-                QPointF((box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2),
-                shown);
-        }
+    if (!_compact && _fit == Fit::Cover) {
+        const qreal scale = std::max(box.width() / pixels.width(), box.height() / pixels.height());
+        const QSizeF shown(box.width() / scale, box.height() / scale);
+        source = QRectF(
+            QPointF((pixels.width() - shown.width()) / 2, (pixels.height() - shown.height()) / 2),
+            shown);
     }
-    node->setRect(target);
+    node->setRect(_drawnRect());
     node->setSourceRect(source);
     return node;
+}
+
+QRectF ItemImage::_drawnRect() const
+{
+    const QRectF box = boundingRect();
+    // Cover and compact fill the box; Contain leaves bars around the picture.
+    if (_compact || _fit == Fit::Cover || !_picture || _picture->frame().isNull()) return box;
+    const QSizeF pixels = _picture->frame().size();
+    const qreal scale = std::min(box.width() / pixels.width(), box.height() / pixels.height());
+    const QSizeF shown(pixels.width() * scale, pixels.height() * scale);
+    return QRectF(QPointF((box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2),
+                  shown);
 }
 
 void ItemImage::releaseResources()
@@ -316,7 +340,10 @@ void ItemImage::_watchWindow(QQuickWindow* window)
     connect(window, &QWindow::visibilityChanged, this, [this] { _updateShown(); });
     // Scrolling moves us without telling us; each animated frame is a chance to
     // notice that we left or entered the window.
-    connect(window, &QQuickWindow::afterAnimating, this, [this] { _updateShown(); });
+    connect(window, &QQuickWindow::afterAnimating, this, [this] {
+        _updateShown();
+        _traceShown();
+    });
 }
 
 bool ItemImage::_onScreen() const

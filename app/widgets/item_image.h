@@ -108,10 +108,13 @@ private:
     void _setAspectRatio(qreal ratio);
     void _updateImplicitHeight();
     QSize _targetPixels() const;
+    // Where the picture is drawn in the item (inside bars when it is contained).
+    QRectF _drawnRect() const;
     bool _onScreen() const;
     bool _inView() const;
     void _updateShown();
     void _updatePlaying();
+    void _traceShown();
     void _watchWindow(QQuickWindow* window);
 
     Item _item;
@@ -130,6 +133,8 @@ private:
     // Its download was dropped when it was hidden, or it failed in a way that may
     // pass (a time-out, no connection): it loads again when next shown.
     bool _reloadWhenShown = false;
+    // The trace has said this picture is on screen (only with the trace on).
+    bool _traced = false;
     std::unique_ptr<DecodedPicture> _picture;
     // The texture no longer shows the picture's current frame.
     bool _frameDirty = false;

@@ -6,9 +6,11 @@
 #include "resident_memory.h"
 #include "test_pictures.h"
 #include "util/memory_trim.h"
+#include "util/startup_trace.h"
 #include "widgets/item_image.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImageReader>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -149,6 +151,15 @@ class TestItemImage : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The trace is read once per process: on for the whole run, into a file of
+        // this test's own.
+        QVERIFY(_traceDir.isValid());
+        qputenv("QUIB_TRACE", _traceDir.filePath(QStringLiteral("trace")).toLocal8Bit());
+        QVERIFY(StartupTrace::enabled());
+    }
+
     void init()
     {
         _gateOpen = std::make_shared<std::atomic_bool>(false);
@@ -197,6 +208,71 @@ private slots:
         std::unique_ptr<ItemImage> second(place(url, {100, 100}));
         QTRY_COMPARE(second->status(), ItemImage::Ready);
         QCOMPARE(second->aspectRatio(), 2.0);
+    }
+
+    // The trace's "shown:" line, which the bench times acts by, is written when the
+    // picture is on screen: a picture made ready out of the window or clipped away
+    // (the pager's next page, a scrolled grid's tile) is written once it comes into
+    // view, and once only.
+    void theTraceSaysShownOnlyOnceThePictureIsInView_data()
+    {
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("outside the window") << false;
+        QTest::newRow("clipped by a parent") << true;
+    }
+    void theTraceSaysShownOnlyOnceThePictureIsInView()
+    {
+        QFETCH(bool, clipped);
+        _server->on("GET", "/i/later.png",
+                    {200, encode(filled({40, 40}, Qt::red), "png"), "image/png"});
+        const QUrl url(_server->baseUrl() + "/i/later.png");
+        const QString line = QStringLiteral("shown:") + url.toString() + QLatin1Char(' ');
+        const auto written = [&] {
+            QFile file(_traceDir.filePath(QStringLiteral("trace")));
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
+            return int(QString::fromUtf8(file.readAll()).count(line));
+        };
+        QQuickItem clip(_window->contentItem());
+        clip.setSize({100, 100});
+        clip.setClip(clipped);
+        std::unique_ptr<ItemImage> image(place(url, {80, 80}));
+        image->setParentItem(&clip);
+        image->setPosition(clipped ? QPointF(0, 150) : QPointF(450, 0));
+        QTRY_COMPARE(image->status(), ItemImage::Ready);
+        QTest::qWait(50);
+        QCOMPARE(written(), 0);
+
+        image->setPosition({10, 10});
+        QTRY_COMPARE(written(), 1);
+        image->setPosition({12, 12});
+        QTest::qWait(50);
+        QCOMPARE(written(), 1);
+    }
+
+    // A screen about to be shown (the stash tab) has its pictures read from the disk
+    // cache and decoded ahead: an item then shows the picture at once, with no
+    // request, offline too, and decodes its own size after. Nothing is prepared of
+    // a picture the cache does not hold.
+    void aPicturePreparedFromTheCacheComesBackAtOnce()
+    {
+        _server->on("GET", "/i/kept.png",
+                    {200, encode(filled({64, 32}, Qt::red), "png"), "image/png"});
+        const QUrl url(_server->baseUrl() + "/i/kept.png");
+        const QUrl never(_server->baseUrl() + "/i/never.png");
+        std::unique_ptr<ItemImage> first(place(url, {100, 100}));
+        QTRY_COMPARE(first->status(), ItemImage::Ready);
+        first.reset();
+        PictureLoad::forgetRecent();
+        _server.reset();
+
+        QCoro::waitFor(PictureLoad::prepare(url, {40, 40}));
+        QCoro::waitFor(PictureLoad::prepare(never, {40, 40}));
+        std::unique_ptr<ItemImage> again(place(url, {80, 40}));
+        QCOMPARE(again->status(), ItemImage::Ready);
+        QCOMPARE(again->aspectRatio(), 2.0);
+        QTRY_COMPARE(again->decodedSize(), QSize(64, 32));
+        std::unique_ptr<ItemImage> other(place(never, {80, 40}));
+        QCOMPARE(other->status(), ItemImage::Loading);
     }
 
     // The deck makes its top card anew after a swipe, the stash and the item screen
@@ -834,6 +910,7 @@ private:
         return image;
     }
 
+    QTemporaryDir _traceDir;
     std::unique_ptr<LoopbackServer> _server;
     std::unique_ptr<QTemporaryDir> _cacheDir;
     std::unique_ptr<DiskCacheImageNetwork> _network;

@@ -376,6 +376,45 @@ private slots:
                      to * pager->height() + pager->property("originY").toDouble());
     }
 
+    // The pages on either side of the one shown are made, their pictures asked for,
+    // while the user looks at it: a key slides the next picture in from the slide's
+    // first frame instead of making its page as it comes into view. Up and down
+    // alike, and again around the page reached.
+    void theNeighbouringPagesAreMadeBeforeTheSlide()
+    {
+        start(30, false);
+        QQuickItem* screen = open(log(), 5);
+        QQuickItem* pager = screen->findChild<QQuickItem*>(QStringLiteral("pager"));
+        // The picture each page of the pager asks for, by the page's index.
+        const auto pictures = [pager] {
+            QMap<int, QUrl> made;
+            const auto pages = pager->property("contentItem").value<QQuickItem*>()->childItems();
+            for (QQuickItem* page : pages) {
+                auto* picture = page->findChild<QQuickItem*>(QStringLiteral("picture"));
+                if (picture)
+                    made.insert(page->property("index").toInt(),
+                                picture->property("source").toUrl());
+            }
+            return made;
+        };
+        const auto pictureOf = [](int index) {
+            return QUrl(ScriptedApi::makeItem(logId(index)).imageUrl());
+        };
+        for (const int key : {int(Qt::Key_Up), int(Qt::Key_Down), int(Qt::Key_Down)}) {
+            const int shown = currentIndex(screen);
+            QTRY_VERIFY(pictures().contains(shown - 1) && pictures().contains(shown + 1));
+            QCOMPARE(pictures().value(shown - 1), pictureOf(shown - 1));
+            QCOMPARE(pictures().value(shown + 1), pictureOf(shown + 1));
+            // No further than the neighbours.
+            QTRY_COMPARE(pictures().size(), 3);
+            QTest::keyClick(&_fixture->view(), Qt::Key(key));
+            QTRY_COMPARE(pager->property("contentY").toDouble(),
+                         currentIndex(screen) * pager->height() +
+                             pager->property("originY").toDouble());
+        }
+        QCOMPARE(currentIndex(screen), 6);
+    }
+
     // One wheel or trackpad gesture moves one page, however many events it sends.
     void wheelGesturesPage()
     {
@@ -465,7 +504,6 @@ private slots:
 
         QCoro::waitFor(stash()->clearTask());
         QTRY_VERIFY(screen.isNull());
-        QTest::qWait(300);
         QVERIFY(below);
         QCOMPARE(depth(), 2);
 
@@ -482,7 +520,6 @@ private slots:
         QPointer<QQuickItem> below = open(log(), 0);
         QPointer<QQuickItem> screen = open(stash(), 0);
         QTRY_VERIFY(screen.isNull());
-        QTest::qWait(300);
         QVERIFY(below);
         QCOMPARE(depth(), 2);
     }
@@ -538,10 +575,8 @@ private slots:
         if (closes) {
             QTRY_VERIFY(screen.isNull());
         } else {
-            QTest::qWait(300);
             QVERIFY(screen);
         }
-        QTest::qWait(300);
         QVERIFY(below);
         QCOMPARE(depth(), closes ? 2 : 3);
     }
