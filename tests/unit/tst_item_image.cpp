@@ -224,7 +224,7 @@ private slots:
     {
         QFETCH(bool, clipped);
         _server->on("GET", "/i/later.png",
-                    {200, encode(filled({40, 40}, Qt::red), "png"), "image/png"});
+                    {200, plainPicture({40, 40}, Qt::red, "png"), "image/png"});
         const QUrl url(_server->baseUrl() + "/i/later.png");
         const QString line = QStringLiteral("shown:") + url.toString() + QLatin1Char(' ');
         const auto written = [&] {
@@ -256,7 +256,7 @@ private slots:
     void aPicturePreparedFromTheCacheComesBackAtOnce()
     {
         _server->on("GET", "/i/kept.png",
-                    {200, encode(filled({64, 32}, Qt::red), "png"), "image/png"});
+                    {200, plainPicture({64, 32}, Qt::red, "png"), "image/png"});
         const QUrl url(_server->baseUrl() + "/i/kept.png");
         const QUrl never(_server->baseUrl() + "/i/never.png");
         std::unique_ptr<ItemImage> first(place(url, {100, 100}));
