@@ -273,6 +273,8 @@ private slots:
         QTRY_COMPARE(again->decodedSize(), QSize(64, 32));
         std::unique_ptr<ItemImage> other(place(never, {80, 40}));
         QCOMPARE(other->status(), ItemImage::Loading);
+        // Its fetch (to a server that is gone) ends before the network does.
+        QTRY_COMPARE(other->status(), ItemImage::Failed);
     }
 
     // The deck makes its top card anew after a swipe, the stash and the item screen
