@@ -7,12 +7,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -353,7 +351,7 @@ QCoro::Task<void> AnimatedFrames::_run(bool fromStart, bool closeAfter, quint64 
     };
     FrameReader::Frame frame;
     try {
-        frame = co_await QtConcurrent::run(animationPool(), std::move(work));
+        frame = co_await Async::onWorker(animationPool(), std::move(work));
     } catch (...) {
         // A frame that cannot be decoded is a null image, handled below.
         qCWarning(lcImage).noquote()

@@ -8,13 +8,11 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QImageReader>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cstdlib> // defines __GLIBC__ on glibc systems
 #include <functional>
 #if defined(__GLIBC__)
@@ -188,7 +186,7 @@ QCoro::Task<void> DecodedPicture::_decodeStill(QSize pixels)
     };
     QImage image;
     try {
-        image = co_await QtConcurrent::run(decodingPool(), std::move(work));
+        image = co_await Async::onWorker(decodingPool(), std::move(work));
     } catch (...) {
         // A failed decode is a null image, handled below (out of memory, most likely).
         qCWarning(lcImage).noquote()

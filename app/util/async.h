@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QCoroQmlTask>
+#include <QCoroSignal>
 #include <QCoroTask>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <type_traits>
 
@@ -39,6 +44,32 @@ QCoro::QmlTask toQml(QCoro::Task<T>&& task, Category category, const char* what)
         return task.then([] {}, detail::logFailure(category, what));
     else
         return task.then([](T value) { return value; }, detail::logFailure(category, what));
+}
+
+// The future's result, always handed over from the event loop: awaiting a
+// QFuture directly resumes at once when the work is already done (see onWorker).
+template <typename T> QCoro::Task<T> afterLoop(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    // A finished future's watcher still reports it by a posted event.
+    watcher.setFuture(future);
+    co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished(); // rethrows the work's failure
+    else
+        co_return future.result();
+}
+
+// Runs `work` on `pool` and resumes the awaiting coroutine from the event loop,
+// never within the call that started it. Awaiting a QFuture directly resumes at
+// once when the work is already done, which a fast worker sometimes is: the
+// coroutine's signals then fire inside the setter that started it, whose caller
+// is not ready for them (it may even be deleted by one of them). A failure in
+// `work` is rethrown here.
+template <typename Work> auto onWorker(QThreadPool* pool, Work work)
+    -> QCoro::Task<std::invoke_result_t<Work>>
+{
+    co_return co_await afterLoop(QtConcurrent::run(pool, std::move(work)));
 }
 
 } // namespace Async

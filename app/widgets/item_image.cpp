@@ -194,7 +194,7 @@ void ItemImage::_take(std::unique_ptr<DecodedPicture> picture)
     _picture->showAt(_targetPixels());
     polish();
     // A picture shown a moment ago comes with that frame: shown at once.
-    if (!_picture->frame().isNull()) _frameArrived();
+    if (_picture && !_picture->frame().isNull()) _frameArrived();
 }
 
 void ItemImage::_frameArrived()
@@ -395,7 +395,12 @@ void ItemImage::_setStatus(Status status)
 {
     if (status == _status) return;
     _status = status;
-    if (status == Failed) _picture.reset();
+    if (status == Failed && _picture) {
+        // Often told by the picture itself, from within its own signal: it goes
+        // once that signal is over, and tells this item nothing more.
+        disconnect(_picture.get(), nullptr, this, nullptr);
+        _picture.release()->deleteLater();
+    }
     _updateImplicitHeight();
     emit statusChanged();
     update();

@@ -103,6 +103,50 @@ private slots:
         QCOMPARE(warnings,
                  QStringList{"quib.state: refilling the deck failed: GET /api/bot timed out"});
     }
+
+    // A worker's answer is handed over from the event loop, even when the work was
+    // done before anyone waited for it: a picture that failed at once had told its
+    // item so within the call that asked for it, and the item, not ready for that,
+    // read the picture it had just let go. The work's failure comes with it.
+    void aWorkersAnswerComesFromTheEventLoop_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("a value") << false;
+        QTest::newRow("a failure") << true;
+    }
+
+    void aWorkersAnswerComesFromTheEventLoop()
+    {
+        QFETCH(bool, fails);
+        QFuture<int> done = fails ? QtFuture::makeExceptionalFuture<int>(
+                                        std::make_exception_ptr(std::runtime_error("no room")))
+                                  : QtFuture::makeReadyFuture(7);
+        QString heard;
+        auto wait = [&heard](QFuture<int> future) -> QCoro::Task<void> {
+            try {
+                heard = QString::number(co_await Async::afterLoop(future));
+            } catch (const std::runtime_error& e) {
+                heard = QString::fromUtf8(e.what());
+            }
+        };
+        Async::detach(wait(done), lcState, "waiting for a worker");
+        QVERIFY2(heard.isEmpty(), qPrintable("answered within the call: " + heard));
+        QTRY_COMPARE(heard, fails ? QStringLiteral("no room") : QStringLiteral("7"));
+
+        if (!fails) return;
+        // Work that fails on a worker fails where it is awaited.
+        heard.clear();
+        auto run = [&heard]() -> QCoro::Task<void> {
+            try {
+                co_await Async::onWorker(QThreadPool::globalInstance(),
+                                         [] { throw std::runtime_error("worker"); });
+            } catch (...) {
+                heard = QStringLiteral("failed");
+            }
+        };
+        Async::detach(run(), lcState, "a failing worker");
+        QTRY_COMPARE(heard, QStringLiteral("failed"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFailures)
