@@ -9,6 +9,7 @@
 #include "root/quib_app.h"
 #include "tray_watch.h"
 #include "util/logging.h"
+#include "util/memory_trim.h"
 #include "util/startup_trace.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    MemoryTrim::largeBlocksApart();
     FontconfigWarmUp fonts;
     QApplication application(argc, argv);
     StartupTrace::mark(QStringLiteral("application"));

@@ -56,12 +56,9 @@ public:
             !pixels.isEmpty())
             frame.image =
                 frame.image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        // The scene graph draws premultiplied pixels and would convert every frame
-        // on the window's thread as it makes its texture; done here, once.
-        if (!frame.image.isNull())
-            frame.image.convertTo(frame.image.hasAlphaChannel()
-                                      ? QImage::Format_ARGB32_Premultiplied
-                                      : QImage::Format_RGB32);
+        // The scene graph would convert every frame on the window's thread as it
+        // makes its texture; done here, once.
+        frame.image = PictureBytes::forDrawing(std::move(frame.image));
         return frame;
     }
 

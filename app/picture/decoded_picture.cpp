@@ -60,7 +60,7 @@ QImage DecodedPicture::decodeStill(const QByteArray& bytes, QSize pixels,
     QImageReader reader(&buffer);
     PictureBytes::readAs(reader, bytes);
     reader.setScaledSize(pixels);
-    return reader.read();
+    return PictureBytes::forDrawing(reader.read());
 }
 
 QThreadPool* DecodedPicture::decodingPool()

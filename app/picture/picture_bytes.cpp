@@ -66,6 +66,25 @@ QImage firstFrame(const QByteArray& bytes, int side)
     return reader.read();
 }
 
+QImage forDrawing(QImage image)
+{
+    if (image.isNull()) return image;
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_RGB32);
+        return image;
+    }
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255) return image;
+        }
+    }
+    // Premultiplied opaque pixels are the same bytes as RGB32.
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
 QByteArray png(const QImage& image)
 {
     QByteArray bytes;

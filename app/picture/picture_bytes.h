@@ -46,6 +46,13 @@ QImage decode(const QByteArray& bytes);
 // size) and turned as its orientation says; null when the bytes do not decode.
 QImage firstFrame(const QByteArray& bytes, int side = 0);
 
+// The image in the form the scene graph draws without a copy of its own: opaque
+// pixels as RGB32 (also where the format could hold transparency but no pixel
+// does), any others premultiplied. Both the frame an item keeps and its texture
+// then share one buffer; in any other form, the texture is a converted copy of
+// every shown picture.
+QImage forDrawing(QImage image);
+
 // The image as PNG bytes; empty when it is null or does not encode.
 QByteArray png(const QImage& image);
 

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <QQmlEngine>
+#include <QResource>
 #include <QThreadPool>
 
 extern void qml_register_types_Quib();
@@ -166,8 +167,18 @@ void QuibApp::initQml(QQmlEngine* engine)
         qml_register_types_Quib();
         preload();
         const QDir fonts(QStringLiteral(":/Quib/fonts"));
-        for (const QString& name : fonts.entryList(QDir::Files))
-            QFontDatabase::addApplicationFont(fonts.filePath(name));
+        for (const QString& name : fonts.entryList(QDir::Files)) {
+            // Read in place from the library's own mapped bytes: a font added by
+            // its path is copied whole onto the heap and kept for the session
+            // (0.6 MB for the three), where only the pages FreeType reads of the
+            // mapping are ever resident.
+            const QResource font(fonts.filePath(name));
+            if (font.compressionAlgorithm() == QResource::NoCompression && font.data())
+                QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                    reinterpret_cast<const char*>(font.data()), qsizetype(font.size())));
+            else
+                QFontDatabase::addApplicationFont(fonts.filePath(name));
+        }
         // Any text that names no family of its own (a control's default, a stray
         // label) still reads in the body face rather than the system's sans.
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -66,8 +66,8 @@ template <typename T> QCoro::Task<T> afterLoop(QFuture<T> future)
 // coroutine's signals then fire inside the setter that started it, whose caller
 // is not ready for them (it may even be deleted by one of them). A failure in
 // `work` is rethrown here.
-template <typename Work> auto onWorker(QThreadPool* pool, Work work)
-    -> QCoro::Task<std::invoke_result_t<Work>>
+template <typename Work>
+auto onWorker(QThreadPool* pool, Work work) -> QCoro::Task<std::invoke_result_t<Work>>
 {
     co_return co_await afterLoop(QtConcurrent::run(pool, std::move(work)));
 }

@@ -43,6 +43,14 @@ void soon()
     timer->start();
 }
 
+void largeBlocksApart()
+{
+#if defined(__GLIBC__)
+    // The library's own initial bound; setting it is what stops it from moving.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 int count()
 {
     return trims.load();

@@ -16,6 +16,13 @@ constexpr std::chrono::milliseconds quiet{1000};
 // Call on the window's thread when something sizeable was let go.
 void soon();
 
+// Call first thing in main(). Pictures, their bytes and a window's buffers are
+// blocks of a few hundred kilobytes up to megabytes. The C library hands such
+// blocks straight back to the system when freed, until it has freed one: from then
+// on it keeps later blocks up to that size in the heap, where their pages stay
+// resident after use. Held to its initial bound, it never does.
+void largeBlocksApart();
+
 // Trims made so far (for tests).
 int count();
 

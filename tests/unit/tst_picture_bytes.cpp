@@ -3,6 +3,7 @@
 #include "test_pictures.h"
 
 #include <QFile>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -70,7 +71,48 @@ private slots:
         QCOMPARE(DecodedPicture::decodeStill(bmp, header->size).pixelColor(1, 1), QColor(Qt::red));
         QCOMPARE(PictureBytes::decode(bmp).size(), QSize(2, 3));
     }
+
+    // A decoded picture comes in the form the window draws from as it is: the frame
+    // an item keeps and its texture (a raster pixmap where the scene is drawn in
+    // software) share one buffer, instead of a converted copy of every shown
+    // picture. Opaque pixels are RGB32 even where the file could hold transparency.
+    void aDecodedPictureIsDrawnWithoutACopy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QImage::Format>("format");
+        QImage clear =
+            filledImage({4, 4}, QColor(200, 40, 40)).convertToFormat(QImage::Format_ARGB32);
+        clear.setPixelColor(0, 0, QColor(0, 0, 255, 128));
+        QImage grey(4, 4, QImage::Format_Grayscale8);
+        grey.fill(QColor(90, 90, 90));
+        QTest::newRow("opaque PNG with an alpha channel")
+            << encodeImage(
+                   filledImage({4, 4}, QColor(200, 40, 40)).convertToFormat(QImage::Format_ARGB32),
+                   "png")
+            << QImage::Format_RGB32;
+        QTest::newRow("PNG with transparency")
+            << encodeImage(clear, "png") << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("grey PNG") << encodeImage(grey, "png") << QImage::Format_RGB32;
+        QTest::newRow("GIF, its pixel transparent") << gif << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("JPEG") << jpeg << QImage::Format_RGB32;
+        QTest::newRow("WebP") << webp << QImage::Format_RGB32;
+    }
+
+    void aDecodedPictureIsDrawnWithoutACopy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QImage::Format, format);
+        const QImage plain = PictureBytes::decode(bytes);
+        const QImage image = DecodedPicture::decodeStill(bytes, plain.size());
+        QCOMPARE(image.format(), format);
+        const QImage drawn = QPixmap::fromImage(image).toImage();
+        QVERIFY2(drawn.constBits() == image.constBits(), "the pixmap is a copy");
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x)
+                QCOMPARE(image.pixelColor(x, y), plain.pixelColor(x, y));
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(TestPictureBytes)
+QTEST_MAIN(TestPictureBytes)
 #include "tst_picture_bytes.moc"
