@@ -115,8 +115,8 @@ Item {
         value: pages.depth > 1 || root._popupsOpen > 0
     }
 
-    // The deck is built with the window; each other tab when it is first chosen,
-    // and from then on it is kept alive, so switching back finds it as it was left.
+    // The deck is built with the window; each other tab when it is first chosen
+    // (the stash ahead, below), and from then on it is kept alive, so switching back finds it as it was left.
     // The log's first page is still asked for right after the first frame (or a
     // moment after start for a window that starts hidden, the tray's), so the log
     // is filled by the time it is opened.
@@ -129,7 +129,14 @@ Item {
             AppScope.log.loadMore()
         if (AppScope.stash) {
             const side = Math.ceil(body.width / 2 * Screen.devicePixelRatio)
-            AppScope.stash.preparePictures(8, Qt.size(side, 2 * side))
+            // A stash with something in it is the tab most opened after the deck:
+            // once its first pictures are ready it is built, a piece at a time
+            // while the window is idle, so the first switch to it only draws. An
+            // empty one costs nothing to build later.
+            AppScope.stash.preparePictures(8, Qt.size(side, 2 * side)).then(() => {
+                if (AppScope.stash.count > 0)
+                    root._tabLoaders[QuibApp.Stash].buildAhead()
+            })
         }
     }
     Connections {
@@ -147,9 +154,16 @@ Item {
         active: false
         visible: chosen
         enabled: visible
-        onChosenChanged: if (chosen) active = true
+        // Chosen while it is still being built ahead: finished at once.
+        onChosenChanged: if (chosen) { asynchronous = false; active = true }
         Component.onCompleted: if (chosen || eager) active = true
+        function buildAhead() {
+            if (active) return
+            asynchronous = true
+            active = true
+        }
     }
+    property var _tabLoaders: []
     // Each tab's screen, by the tab's name (QuibApp's list of the tabs gives the
     // names, their order and their number).
     readonly property var _screens: ({
@@ -231,6 +245,7 @@ Item {
                             sourceComponent: root._screens[names[tab]]
                         })
                         loader.current = Qt.binding(() => root.app.tab)
+                        root._tabLoaders.push(loader)
                     }
                 }
             }

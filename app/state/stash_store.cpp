@@ -130,14 +130,18 @@ StashEntry StashStore::entryAt(int index) const
     return index >= 0 && index < entries.size() ? entries.at(index) : StashEntry();
 }
 
-void StashStore::preparePictures(int count, QSize box)
+QCoro::QmlTask StashStore::preparePictures(int count, QSize box)
 {
-    const QList<StashEntry>& entries = _model.rows();
-    for (int at = 0; at < std::min(count, int(entries.size())); ++at) {
-        const QString url = entries.at(at).item().imageUrl();
-        if (!url.isEmpty())
-            Async::detach(PictureLoad::prepare(QUrl(url), box), lcImage, "preparing a picture");
+    QList<QUrl> urls;
+    for (const StashEntry& entry : _model.rows().mid(0, count)) {
+        const QString url = entry.item().imageUrl();
+        if (!url.isEmpty()) urls << QUrl(url);
     }
+    // One after another: they are decoded on one worker in turn either way.
+    auto prepareAll = [](QList<QUrl> urls, QSize box) -> QCoro::Task<void> {
+        for (const QUrl& url : urls) co_await PictureLoad::prepare(url, box);
+    };
+    return Async::toQml(prepareAll(std::move(urls), box), lcImage, "preparing pictures");
 }
 
 QString StashStore::encode() const

@@ -52,7 +52,8 @@ public:
     // use, shows them with its first frame instead of decoding a screenful then.
     // Meant for when start-up has settled; costs the decoded frames (kept with the
     // pictures opened a moment ago, which the tab's tiles would hold anyway).
-    Q_INVOKABLE void preparePictures(int count, QSize box);
+    // Resolves once they are ready (or could not be read).
+    Q_INVOKABLE QCoro::QmlTask preparePictures(int count, QSize box);
 
     // QML entry points; the returned task resolves when the write is done and never
     // rejects (a failed write has already changed the list in memory).

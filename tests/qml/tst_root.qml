@@ -16,7 +16,31 @@ TestCase {
         Main { app: TestEnv.app; width: 1000; height: 760 }
     }
 
+    function init() {
+        // An empty stash, which is built only when chosen.
+        AppScope.stash.clear()
+        tryCompare(AppScope.stash, "count", 0)
+    }
     function cleanup() { TestEnv.app.tab = QuibApp.Quib }
+
+    // A stash with something in it is built ahead once start-up has settled (hidden,
+    // the deck still shown), so the first switch to it only draws; an empty one
+    // waits to be chosen.
+    function test_aStashWithSomethingInItIsBuiltAhead() {
+        const empty = createTemporaryObject(rootComponent, testCase)
+        waitForRendering(empty)
+        wait(500)
+        compare(findChild(empty, "stashScreen"), null)
+        empty.destroy()
+
+        AppScope.stash.add(TestEnv.deck.item(101))
+        tryCompare(AppScope.stash, "count", 1)
+        const root = createTemporaryObject(rootComponent, testCase)
+        tryVerify(() => findChild(root, "stashScreen") !== null)
+        compare(TestEnv.app.tab, QuibApp.Quib)
+        verify(!findChild(root, "stashScreen").visible)
+        verify(findChild(root, "deckScreen").visible)
+    }
 
     function test_startsOnTheDeckTab() {
         const root = createTemporaryObject(rootComponent, testCase)
