@@ -72,10 +72,14 @@ private:
         for (const QString& key : file.allKeys()) {
             if (key.startsWith(QLatin1String(SettingsFile::keptStashKeyPrefix))) keys << key;
         }
-        // Keys sort by time; a second one in the same second carries a number.
-        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        });
+        // Keys sort by time; a second one in the same second carries a number
+        // (".1" after the bare time, and before the next second's).
+        auto order = [](const QString& key) {
+            const qsizetype dot = key.indexOf(QLatin1Char('.'), key.lastIndexOf(QLatin1Char('Z')));
+            return std::pair(key.left(dot), dot < 0 ? 0 : key.mid(dot + 1).toInt());
+        };
+        std::sort(keys.begin(), keys.end(),
+                  [&order](const QString& a, const QString& b) { return order(a) < order(b); });
         QStringList texts;
         for (const QString& key : std::as_const(keys))
             texts << file.value(key).toString();
