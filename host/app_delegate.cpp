@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QtDebug>
 
@@ -52,6 +53,14 @@ AppDelegate::AppDelegate(QWindow* window, QObject* parent, int reclickGuardMs)
         });
         connect(_window, &QWindow::visibleChanged, this,
                 [](bool visible) { qCDebug(lcHost, visible ? "window is up" : "window is down"); });
+        if (auto* quick = qobject_cast<QQuickWindow*>(_window.data())) {
+            _drawnSinceShow = false;
+            // From the render thread where there is one: queued to this thread.
+            connect(quick, &QQuickWindow::frameSwapped, this, [this] {
+                if (!_drawnSinceShow) qCDebug(lcHost, "window drawn");
+                _drawnSinceShow = true;
+            });
+        }
     }
 }
 
@@ -153,6 +162,11 @@ void AppDelegate::_placed()
     _awaitingPlacement = false;
     _placementNet.stop();
     if (_embeddedIcon) _embeddedIcon->removeEventFilter(this);
+    showWindow();
+}
+
+void AppDelegate::reopen()
+{
     showWindow();
 }
 
@@ -266,7 +280,12 @@ void AppDelegate::toggleWindow()
 {
     if (!_window) return;
     if (_window->isVisible() && applicationIsActive()) {
-        hideWindow();
+        // A click that comes before the window has drawn is one more ask to see
+        // it: nobody hides what they have not yet seen.
+        if (_drawnSinceShow) {
+            qCDebug(lcHost, "hiding the window: a click on the icon");
+            hideWindow();
+        }
         return;
     }
     if (!_window->isVisible() && _sinceDeactivationHide.isValid() &&
@@ -288,6 +307,7 @@ void AppDelegate::showWindow()
     // A window already up keeps its place; only a hidden one drops under the icon.
     if (!_window->isVisible()) {
         _activatedSinceShow = false;
+        if (qobject_cast<QQuickWindow*>(_window.data())) _drawnSinceShow = false;
         if (!_compositorPlaces) {
             positionUnderStatusItem(_window);
         } else if (_sizes && _window->screen()) {
@@ -379,6 +399,10 @@ void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
     }
     if (!_hidesOnDeactivation || _holds > 0) return;
     if (!_window || !_window->isVisible() || !_activatedSinceShow) return;
+    // Nor can a window be dismissed before it has drawn: focus taken then is the
+    // click on the icon that asked for it, or a launcher taking its focus back.
+    if (!_drawnSinceShow) return;
+    qCDebug(lcHost, "hiding the window: the application lost activation");
     hideWindow();
     _sinceDeactivationHide.start();
 }

@@ -75,7 +75,7 @@ public:
     // Places a hidden window under the icon, then raises and activates it.
     void showWindow();
     void hideWindow();
-    void reopen() { showWindow(); }
+    void reopen();
     // Places the window under the icon (or the clicking pointer) and, where sizes
     // are set, makes it as tall as the room there allows.
     void positionUnderStatusItem(QWindow* window);
@@ -149,4 +149,7 @@ private:
     // had focus can lose it: a deactivation reported after a show but before the
     // window's own activation is the late news of an earlier hide.
     bool _activatedSinceShow = false;
+    // Whether the window has drawn since it was last shown; only a window that
+    // tells (a Qt Quick window) is ever taken not to have.
+    bool _drawnSinceShow = true;
 };

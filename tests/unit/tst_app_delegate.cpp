@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -72,6 +74,35 @@ private slots:
         QVERIFY(!_window->isVisible());
         delegate.statusItemActivated(QSystemTrayIcon::Trigger);
         QVERIFY(_window->isVisible());
+    }
+
+    // A click on the icon while the window is still coming up, before it has drawn,
+    // leaves it up, also where the click takes the focus from it first (an XEmbed
+    // tray); once it has drawn, the next click hides it.
+    void aClickBeforeTheWindowHasDrawnLeavesItUp()
+    {
+        QQuickWindow window;
+        window.resize(200, 200);
+        QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+        ScriptedDelegate delegate(&window);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(window.isVisible());
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(window.isVisible());
+        delegate.applicationStateChanged(Qt::ApplicationActive);
+        delegate.applicationStateChanged(Qt::ApplicationInactive);
+        delegate.active = false;
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(window.isVisible());
+        delegate.active = true;
+
+        QTRY_VERIFY(drawn.count() > 0);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(!window.isVisible());
+        // Shown again, it has not drawn again yet.
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        delegate.statusItemActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(window.isVisible());
     }
 
     void otherClicksDoNotToggle_data()
