@@ -45,6 +45,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    StartupTrace::mark(QStringLiteral("main"));
     MemoryTrim::largeBlocksApart();
     FontconfigWarmUp fonts;
     QApplication application(argc, argv);
