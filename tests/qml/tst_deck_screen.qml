@@ -201,19 +201,19 @@ TestCase {
         waitForCurrent("601")
         const line = child("orderLine")
         const block = child("orderBlock")
-        compare(line.text, "RANDOM ▾")
+        compare(line.text, "RANDOM")
         compare(block.Accessible.name, "Order: RANDOM. Tap to switch.")
         TestEnv.deck.setHold(true)
         mouseClick(block)
         compare(TestEnv.deck.deck.mode, 1)
-        compare(line.text, "NEWEST ▾")
+        compare(line.text, "NEWEST")
         compare(block.Accessible.name, "Order: NEWEST. Tap to switch.")
         // The deck starts over in the new order: spinner until its first card.
         compare(positionLine(), "—")
         verify(child("deckSpinner").visible)
         mouseClick(block)
         compare(TestEnv.deck.deck.mode, 0)
-        compare(line.text, "RANDOM ▾")
+        compare(line.text, "RANDOM")
     }
 
     // The keyboard focus on the order block shows its ring and moves nothing: the

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QQuickItem>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +50,35 @@ private slots:
             QCOMPARE(window.minimumSize(), QSize(360, 680));
             QVERIFY(window.maximumSize().width() > 10000);
         }
+    }
+
+    // Every character the first screen shows is in the face its text asks for: one
+    // that is not loads a fallback face (from the system's fonts) for the whole
+    // session, in memory and start-up time.
+    void theFirstScreenNeedsNoFallbackFace()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        SettingsFile settings(dir.filePath(QStringLiteral("window.ini")), nullptr);
+        MainWindow window(nullptr, false, &settings);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList missing;
+        int texts = 0;
+        for (QQuickItem* item : window.rootObject()->findChildren<QQuickItem*>()) {
+            if (!item->inherits("QQuickText") || !item->isVisible()) continue;
+            ++texts;
+            const QString text = item->property("text").toString();
+            const QRawFont face = QRawFont::fromFont(item->property("font").value<QFont>());
+            for (const char32_t c : text.toUcs4()) {
+                if (!QChar::isSpace(c) && !face.supportsCharacter(c))
+                    missing << QStringLiteral("U+%1 in \"%2\" (%3)")
+                                   .arg(uint(c), 4, 16, QLatin1Char('0'))
+                                   .arg(text, face.familyName());
+            }
+        }
+        QVERIFY(texts > 5);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
     }
 
     // What is open over the tabs takes the first Escape: the root view's page and

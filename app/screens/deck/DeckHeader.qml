@@ -64,12 +64,34 @@ Item {
                 color: Theme.white
                 text: header.positionText
             }
-            CaptionText {
-                objectName: "orderLine"
-                Accessible.ignored: true
+            Row {
                 anchors.right: parent.right
-                text: header.orderWord + " ▾"
-                color: block.hovered ? Theme.white : Theme.muted
+                spacing: 5
+                CaptionText {
+                    id: orderLine
+                    objectName: "orderLine"
+                    Accessible.ignored: true
+                    text: header.orderWord
+                    color: block.hovered ? Theme.white : Theme.muted
+                }
+                // The drop mark is drawn: the body face has no such glyph, and the
+                // one character would load a fallback face for the whole session.
+                Item {
+                    objectName: "orderMark"
+                    anchors.verticalCenter: orderLine.verticalCenter
+                    width: 7
+                    height: 4
+                    clip: true
+                    Rectangle {
+                        x: 1
+                        y: -2.5
+                        width: 5
+                        height: 5
+                        rotation: 45
+                        antialiasing: true
+                        color: orderLine.color
+                    }
+                }
             }
         }
     }
