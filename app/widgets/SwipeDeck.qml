@@ -173,13 +173,34 @@ Item {
         onFinished: deck._finish()
     }
 
+    // Whether the top card is in its place (not dragged, flying or springing back).
+    readonly property bool atRest: _offsetX === 0 && _offsetY === 0
+    // How far inside the deck's edge the outlines under the top card reach: at rest,
+    // the top card has to hide nothing deeper than this (the rest beneath it is the
+    // window's black).
+    readonly property real outlineReach: Math.max(_reach(12, 0, _lowerTilt), _reach(6, 0, _upperTilt))
+    // One outline's deepest point inside the deck's edge: its inset at a side (the top
+    // and bottom insets are both at most 0), plus what its tilt moves a corner by
+    // across the other side, its 2-px width and a pixel for the soft edge.
+    function _reach(insetX, insetY, tilt) {
+        const turn = Math.abs(Math.sin(tilt))
+        return Math.max(insetX + (height / 2 + 3) * turn, insetY + (width / 2) * turn) + 3
+    }
+
+    // The two outlines are tilted against each other by their two angles. The lower
+    // one has nothing but the window's black beneath it, so it needs no black of its
+    // own. The upper one's black hides the lower one's outline where that runs under
+    // it, which is never deeper inside its edge than their offset and their tilt
+    // apart reach across the larger side (plus a margin for the soft edges).
+    readonly property real _lowerTilt: -0.05
+    readonly property real _upperTilt: 0.035
     GhostFrame {
         color: "#ff3a3a3a"
         x: 12
         y: -6
         width: deck.width - 24
         height: deck.height + 6
-        rotation: -0.05 * 180 / Math.PI
+        rotation: deck._lowerTilt * 180 / Math.PI
         antialiasing: true
     }
 
@@ -189,16 +210,22 @@ Item {
         y: -3
         width: deck.width - 12
         height: deck.height + 3
-        rotation: 0.035 * 180 / Math.PI
+        rotation: deck._upperTilt * 180 / Math.PI
         antialiasing: true
+        fill: 8 + Math.sin(deck._upperTilt - deck._lowerTilt) * (Math.max(width, height) / 2 + 3)
     }
 
+    // The next card is drawn only while the top card is away from its place: at rest
+    // the top card covers it whole. Kept made and visible (its picture loads and waits
+    // as before); only its drawing is skipped.
     ComponentSlot {
         id: nextLayer
+        objectName: "nextLayer"
         anchors.fill: parent
         fillWidth: true
         fillHeight: true
         enabled: false
+        opacity: deck.atRest ? 0 : 1
         sourceComponent: deck.nextCard
     }
 

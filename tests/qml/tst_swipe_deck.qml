@@ -284,4 +284,29 @@ TestCase {
         compare(events, ["progress 1"])
         waitIdle(deck)
     }
+
+    Component {
+        id: nextCardComponent
+        Rectangle { objectName: "nextCard"; color: "grey" }
+    }
+
+    // The next card lies whole under the top card at rest, so it is not drawn then;
+    // it stays made and visible (a picture on it keeps loading, and is there at once)
+    // and is drawn from the first movement of the top card until it is back.
+    function test_nextCardDrawnOnlyWhileTheTopCardMoves() {
+        const deck = makeDeck({ nextCard: nextCardComponent })
+        const layer = findChild(deck, "nextLayer")
+        const next = findChild(deck, "nextCard")
+        verify(layer && next)
+        verify(next.visible)
+        compare(layer.opacity, 0)
+        mousePress(deck, 50, 100)
+        mouseMove(deck, 60, 100, 20, Qt.LeftButton)
+        compare(layer.opacity, 1)
+        mouseRelease(deck, 60, 100, Qt.LeftButton, Qt.NoModifier, 20)
+        compare(layer.opacity, 1)
+        waitIdle(deck)
+        compare(layer.opacity, 0)
+        verify(next.visible)
+    }
 }
