@@ -129,7 +129,7 @@ Item {
                     objectName: "deckTopCard"
                     item: screen._topItem
                     progress: screen._dragProgress
-                    coverDepth: swipeDeck.atRest ? swipeDeck.outlineReach : 0
+                    covers: !swipeDeck.atRest
                     Component.onCompleted: screen._shownCard = topCard
                     // Read as the card. For a screen reader: pressing keeps the card
                     // (as QUIB does), increase keeps and decrease skips it (as the

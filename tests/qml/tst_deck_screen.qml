@@ -122,22 +122,22 @@ TestCase {
         compare(TestEnv.deck.deck.current.idText, "201")
     }
 
-    // At rest the top card hides only the deck's outlines near its edge; from its
-    // first movement the next card is drawn beneath it, so it is black all over.
-    function test_movingCardCoversTheNextCardWhole() {
+    // At rest the deck draws nothing under the top card, so the card's black is not
+    // drawn; from its first movement the next card and the outlines are drawn
+    // beneath it, so it is black all over until it is back at rest.
+    function test_movingCardCoversWhatIsUnderIt() {
         TestEnv.deck.showItems([211, 212])
         waitForCurrent("212")
         const deck = swipeDeck()
         const card = findChild(deck, "deckTopCard")
-        verify(card.coverDepth > 0)
-        verify(card.coverDepth < deck.width / 4)
+        verify(!card.covers)
         const x = deck.width / 2
         mousePress(deck, x, 100)
         mouseMove(deck, x + 30, 100, 20, Qt.LeftButton)
-        compare(card.coverDepth, 0)
+        verify(card.covers)
         mouseRelease(deck, x + 30, 100, Qt.LeftButton, Qt.NoModifier, 200)
-        compare(card.coverDepth, 0)
-        tryVerify(() => card.coverDepth > 0)
+        verify(card.covers)
+        tryVerify(() => !card.covers)
     }
 
     function test_stampFollowsProgress_data() {

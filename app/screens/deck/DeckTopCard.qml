@@ -13,30 +13,18 @@ Pressable {
     readonly property real _strength: Math.abs(progress)
     readonly property bool _atRest: _strength < 0.15
 
-    // How deep inside its edge the card has to hide what lies under it; 0: all of it.
-    // Beneath the card at rest lie only the deck's outlines near its edge, over the
-    // window's black, so its black is then drawn as a band that deep, not all over.
-    property real coverDepth: 0
+    // Whether the card hides what lies under it. At rest nothing does: the deck
+    // draws nothing under its resting place, so the card's black need not be drawn.
+    property bool covers: true
 
     tappable: false
     hasMenu: true
     focusInset: -4
 
-    // Starts under the frame's outline, so the outline's soft edges lie over black.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 1
-        visible: card.coverDepth > 0
-        radius: 3
-        color: "transparent"
-        border.width: Math.min(card.coverDepth, Math.min(width, height) / 2)
-        border.color: Theme.black
-        antialiasing: true
-    }
     ItemFrame {
         id: frame
         anchors.fill: parent
-        color: card.coverDepth > 0 ? "transparent" : Theme.black
+        color: card.covers ? Theme.black : "transparent"
         item: card.item
         borderColor: Theme.white
         fit: ItemImage.Contain
