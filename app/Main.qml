@@ -224,34 +224,44 @@ Item {
             anchors.fill: parent
             focus: true
             visible: pages.currentItem === tabs
+            // What the screens draw ends where the tab bar starts (a card dragged down
+            // goes under the bar), so the bar needs no black of its own over the
+            // window's black.
             Item {
-                id: body
-                objectName: "body"
-                readonly property real room: parent.width - root.leftInset - root.rightInset
-                y: root.topInset
-                height: tabBar.y - y
-                width: Math.max(0, Math.min(room, 520))
-                x: root.leftInset + (room - width) / 2
-                // One loader per tab, made as the view is (made here rather than by a
-                // Repeater, so that each screen is an object child of the view and found
-                // by name).
-                Component.onCompleted: {
-                    const names = root.app.tabNames
-                    for (let tab = 0; tab < names.length; ++tab) {
-                        const loader = lazyTab.createObject(body, {
-                            tab: tab,
-                            current: root.app.tab,
-                            eager: tab === QuibApp.Quib,
-                            sourceComponent: root._screens[names[tab]]
-                        })
-                        loader.current = Qt.binding(() => root.app.tab)
-                        root._tabLoaders.push(loader)
+                objectName: "screens"
+                width: parent.width
+                height: tabBar.y
+                clip: true
+                Item {
+                    id: body
+                    objectName: "body"
+                    readonly property real room: parent.width - root.leftInset - root.rightInset
+                    y: root.topInset
+                    height: tabBar.y - y
+                    width: Math.max(0, Math.min(room, 520))
+                    x: root.leftInset + (room - width) / 2
+                    // One loader per tab, made as the view is (made here rather than by a
+                    // Repeater, so that each screen is an object child of the view and found
+                    // by name).
+                    Component.onCompleted: {
+                        const names = root.app.tabNames
+                        for (let tab = 0; tab < names.length; ++tab) {
+                            const loader = lazyTab.createObject(body, {
+                                tab: tab,
+                                current: root.app.tab,
+                                eager: tab === QuibApp.Quib,
+                                sourceComponent: root._screens[names[tab]]
+                            })
+                            loader.current = Qt.binding(() => root.app.tab)
+                            root._tabLoaders.push(loader)
+                        }
                     }
                 }
             }
             QuibTabBar {
                 id: tabBar
                 objectName: "tabBar"
+                color: "transparent"
                 bottomInset: root.bottomInset
                 anchors.left: parent.left
                 anchors.right: parent.right

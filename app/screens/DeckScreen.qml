@@ -21,6 +21,9 @@ Item {
     property var _nextItem: null
     // The swipe deck on show, if any.
     property var _shownDeck: null
+    // Whether its top card is away from its place: only then may it lie under the
+    // buttons (a card dragged or flying over them).
+    readonly property bool _cardMoving: !!_shownDeck && !_shownDeck.atRest
 
     // What a screen reader calls the card area: the top card's number and format and,
     // right after a swipe, what became of the card before it. The note of the swipe
@@ -129,6 +132,7 @@ Item {
                     objectName: "deckTopCard"
                     item: screen._topItem
                     progress: screen._dragProgress
+                    covers: !swipeDeck.atRest
                     Component.onCompleted: screen._shownCard = topCard
                     // Read as the card. For a screen reader: pressing keeps the card
                     // (as QUIB does), increase keeps and decrease skips it (as the
@@ -206,6 +210,7 @@ Item {
                 height: 72
                 fontSize: 30
                 label: "NOPE"
+                opaque: screen._cardMoving
                 icon: "cross"
                 action: screen._hasCard ? screen.nope : null
             }

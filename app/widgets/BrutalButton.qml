@@ -12,6 +12,9 @@ Pressable {
     property bool iconTrailing: false
     property bool primary: false
     property real fontSize: 24
+    // Whether a black button's black is drawn, hiding what lies under it. A screen
+    // may leave it to the window's own black while nothing lies under the button.
+    property bool opaque: true
     readonly property bool active: typeof action === "function"
     readonly property color ink: primary ? Theme.accent : Theme.white
     readonly property color contentColor: primary ? Theme.black : Theme.white
@@ -36,7 +39,7 @@ Pressable {
         radius: 4
         border.width: 2
         border.color: button.ink
-        color: button.primary ? Theme.accent : Theme.black
+        color: button.primary ? Theme.accent : button.opaque ? Theme.black : "transparent"
     }
     // Pointing brightens the outline; there is no pressed look.
     Rectangle {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quib
 
@@ -173,32 +174,72 @@ Item {
         onFinished: deck._finish()
     }
 
-    GhostFrame {
-        color: "#ff3a3a3a"
-        x: 12
-        y: -6
-        width: deck.width - 24
-        height: deck.height + 6
-        rotation: -0.05 * 180 / Math.PI
-        antialiasing: true
+    // Whether the top card is in its place (not dragged, flying or springing back).
+    readonly property bool atRest: _offsetX === 0 && _offsetY === 0
+
+    // Two outlines tilted against each other peek out from under the cards. The
+    // lower one has nothing but the window's black beneath it, so it needs no black
+    // of its own. The upper one's black hides the lower one's outline where that runs
+    // under it, which is never deeper inside its edge than their offset and their
+    // tilt apart reach across the larger side (plus a margin for the soft edges).
+    readonly property real _lowerTilt: -0.05
+    readonly property real _upperTilt: 0.035
+    // At rest the top card hides every part of them inside the deck's bounds, so only
+    // what lies around the bounds is drawn: four strips (above, below, left, right)
+    // each cut out of the whole. The top card then needs no black of its own. While
+    // it moves, the whole is drawn instead (number 0).
+    readonly property real _margin: 40
+    Repeater {
+        model: 5
+        Item {
+            id: strip
+            required property int index
+            readonly property bool whole: index === 0
+            readonly property bool side: index >= 3
+            objectName: whole ? "outlines" : "outlineStrip"
+            x: whole ? 0 : index === 4 ? deck.width : -deck._margin
+            y: whole || side ? 0 : index === 2 ? deck.height : -deck._margin
+            width: whole ? deck.width : side ? deck._margin : deck.width + 2 * deck._margin
+            height: whole || side ? deck.height : deck._margin
+            clip: !whole
+            visible: whole !== deck.atRest
+            Item {
+                x: -strip.x
+                y: -strip.y
+                GhostFrame {
+                    color: "#ff3a3a3a"
+                    x: 12
+                    y: -6
+                    width: deck.width - 24
+                    height: deck.height + 6
+                    rotation: deck._lowerTilt * 180 / Math.PI
+                    antialiasing: true
+                }
+                GhostFrame {
+                    color: "#ff5a5a5a"
+                    x: 6
+                    y: -3
+                    width: deck.width - 12
+                    height: deck.height + 3
+                    rotation: deck._upperTilt * 180 / Math.PI
+                    antialiasing: true
+                    fill: 8 + Math.sin(deck._upperTilt - deck._lowerTilt) * (Math.max(width, height) / 2 + 3)
+                }
+            }
+        }
     }
 
-    GhostFrame {
-        color: "#ff5a5a5a"
-        x: 6
-        y: -3
-        width: deck.width - 12
-        height: deck.height + 3
-        rotation: 0.035 * 180 / Math.PI
-        antialiasing: true
-    }
-
+    // The next card is drawn only while the top card is away from its place: at rest
+    // the top card covers it whole. Kept made and visible (its picture loads and waits
+    // as before); only its drawing is skipped.
     ComponentSlot {
         id: nextLayer
+        objectName: "nextLayer"
         anchors.fill: parent
         fillWidth: true
         fillHeight: true
         enabled: false
+        opacity: deck.atRest ? 0 : 1
         sourceComponent: deck.nextCard
     }
 

@@ -122,6 +122,29 @@ TestCase {
         compare(TestEnv.deck.deck.current.idText, "201")
     }
 
+    // At rest the deck draws nothing under the top card, so the card's black is not
+    // drawn, nor the NOPE button's (nothing lies under it). From the card's first
+    // movement the next card and the outlines are drawn beneath it and it may pass
+    // under the buttons, so both are black all over until it is back at rest.
+    function test_movingCardCoversWhatIsUnderIt() {
+        TestEnv.deck.showItems([211, 212])
+        waitForCurrent("212")
+        const deck = swipeDeck()
+        const card = findChild(deck, "deckTopCard")
+        const nope = child("nopeButton")
+        verify(!card.covers)
+        verify(!nope.opaque)
+        const x = deck.width / 2
+        mousePress(deck, x, 100)
+        mouseMove(deck, x + 30, 100, 20, Qt.LeftButton)
+        verify(card.covers)
+        verify(nope.opaque)
+        mouseRelease(deck, x + 30, 100, Qt.LeftButton, Qt.NoModifier, 200)
+        verify(card.covers)
+        tryVerify(() => !card.covers)
+        verify(!nope.opaque)
+    }
+
     function test_stampFollowsProgress_data() {
         return [
             { tag: "at rest", p: 0, text: "QUIB?", color: "#c6ff00", size: 22, opacity: 1 },

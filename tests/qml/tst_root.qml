@@ -94,6 +94,18 @@ TestCase {
         compare(findChild(root, "logScreen"), null)
     }
 
+    // The tab bar draws no black of its own over the window's: what the screens draw
+    // (a card dragged down) is cut where the bar starts, as the bar's black hid it.
+    function test_screensEndWhereTheTabBarStarts() {
+        const root = createTemporaryObject(rootComponent, testCase)
+        const screens = findChild(root, "screens")
+        const bar = findChild(root, "tabBar")
+        verify(screens && bar)
+        verify(screens.clip)
+        compare(screens.mapToItem(root, 0, screens.height).y, bar.mapToItem(root, 0, 0).y)
+        compare(screens.mapToItem(root, 0, 0).y, 0)
+    }
+
     function test_wideWindow() {
         const root = createTemporaryObject(rootComponent, testCase)
         const body = findChild(root, "body")

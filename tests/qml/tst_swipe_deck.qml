@@ -284,4 +284,34 @@ TestCase {
         compare(events, ["progress 1"])
         waitIdle(deck)
     }
+
+    Component {
+        id: nextCardComponent
+        Rectangle { objectName: "nextCard"; color: "grey" }
+    }
+
+    // The next card and the middle of the outlines lie under the top card at rest,
+    // so they are not drawn then (the next card stays made and visible: a picture on
+    // it keeps loading, and is there at once); they are drawn from the first
+    // movement of the top card until it is back.
+    function test_underTheTopCardDrawnOnlyWhileItMoves() {
+        const deck = makeDeck({ nextCard: nextCardComponent })
+        const layer = findChild(deck, "nextLayer")
+        const next = findChild(deck, "nextCard")
+        const outlines = findChild(deck, "outlines")
+        verify(layer && next && outlines)
+        verify(next.visible)
+        compare(layer.opacity, 0)
+        verify(!outlines.visible)
+        mousePress(deck, 50, 100)
+        mouseMove(deck, 60, 100, 20, Qt.LeftButton)
+        compare(layer.opacity, 1)
+        verify(outlines.visible)
+        mouseRelease(deck, 60, 100, Qt.LeftButton, Qt.NoModifier, 20)
+        compare(layer.opacity, 1)
+        waitIdle(deck)
+        compare(layer.opacity, 0)
+        verify(!outlines.visible)
+        verify(next.visible)
+    }
 }

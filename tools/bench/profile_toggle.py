@@ -3,7 +3,9 @@
 runs under callgrind with collection off; after it has settled (the first show and
 a few clicks), collection is switched on for CLICKS hide + show pairs, then dumped.
 
-  profile_toggle.py OUTDIR PROGRAM [CLICKS]
+  profile_toggle.py OUTDIR PROGRAM [CLICKS [ARG...]]
+
+ARGs go to the program: `quib-bench-tray SHOT.png` is the same-pixels program.
 
 Run it inside a session bus and an X server, as tools/bench/run does:
   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \\
@@ -11,6 +13,7 @@ Run it inside a session bus and an X server, as tools/bench/run does:
 Writes OUTDIR/callgrind.out.<pid>; read it with callgrind_annotate --inclusive=yes.
 """
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -21,17 +24,18 @@ import toggle  # noqa: E402
 
 
 def main(argv):
-    if len(argv) not in (3, 4):
+    if len(argv) < 3:
         sys.exit(__doc__)
     outdir, program = argv[1], os.path.abspath(argv[2])
-    clicks = int(argv[3]) if len(argv) == 4 else 10
+    clicks = int(argv[3]) if len(argv) >= 4 else 10
+    args = " ".join(shlex.quote(os.path.abspath(a)) for a in argv[4:])
     os.makedirs(outdir, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         wrapper = os.path.join(work, "under-callgrind")
         with open(wrapper, "w") as f:
             f.write("#!/bin/sh\nexec valgrind --tool=callgrind --instr-atstart=no "
                     f"--callgrind-out-file={os.path.abspath(outdir)}/callgrind.out.%p "
-                    f"{program} \"$@\"\n")
+                    f"{program} {args} \"$@\"\n")
         os.chmod(wrapper, 0o755)
         items = os.path.join(work, "items")
         open(items, "w").close()

@@ -13,6 +13,10 @@ Pressable {
     readonly property real _strength: Math.abs(progress)
     readonly property bool _atRest: _strength < 0.15
 
+    // Whether the card hides what lies under it. At rest nothing does: the deck
+    // draws nothing under its resting place, so the card's black need not be drawn.
+    property bool covers: true
+
     tappable: false
     hasMenu: true
     focusInset: -4
@@ -20,6 +24,7 @@ Pressable {
     ItemFrame {
         id: frame
         anchors.fill: parent
+        color: card.covers ? Theme.black : "transparent"
         item: card.item
         borderColor: Theme.white
         fit: ItemImage.Contain
