@@ -172,6 +172,12 @@ def main(argv):
         try:
             if not wait_for(lambda: os.path.exists(items + ".ready"), 10, 0.05):
                 sys.exit("toggle.py: the panel did not take the watcher's name")
+            # The pointer where the panel's click would leave it, at the point the
+            # Activate calls name: a program that drops down at the pointer has the
+            # room a click on a top panel gives it (from the middle of the screen,
+            # where Xvfb starts it, it had less, and a smaller window than the
+            # screenshot the same-pixels program shows).
+            subprocess.run(["xdotool", "mousemove", "640", "12"], capture_output=True)
             shot = os.path.join(work, "quib-window.png")
             for _ in range(int(launches)):
                 for loop in ("default", "basic"):
