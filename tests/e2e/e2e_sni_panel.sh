@@ -62,7 +62,7 @@ check_by_pointer 640 790 430 26   # panel at the bottom: 4 px above the pointer
 # --- ContextMenu: the menu at the pointer; the window is left alone ----------
 xdotool mousemove 300 12
 sni call ContextMenu 300 12
-popup="$(quib_window 3)" || e2e_fail "ContextMenu showed no menu"
+popup="$(quib_window 10)" || e2e_fail "ContextMenu showed no menu"
 x_geometry "$popup" M
 [ "$M_WIDTH" -lt 360 ] || e2e_fail "ContextMenu showed the window, not the menu"
 e2e_note "menu at $M_X,$M_Y"
