@@ -57,7 +57,7 @@ def main():
                 "≤ 1.5 × baseline", lambda v, r: r <= 1.5, bff)
         else:
             # In a tray the window drops down a moment after launch, by design.
-            row("quib in a tray: start → first frame (window dropped down 400 ms after launch)",
+            row("quib in a tray: start → first frame (the window drops down once the tray has placed the icon)",
                 name, (p, "app", "first_frame_ms"), "ms", "(for reference)",
                 lambda v, r: True, bff)
             row("quib in a tray: window shown → its first frame", name,
