@@ -15,6 +15,14 @@
 
 // Escape puts the panel away only when nothing is open over the tabs; the window
 // learns what the root view shows over them from the navigator.
+// An ordinary window (not the tray's panel) over a settings file of its own.
+struct OrdinaryWindow {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    SettingsFile settings{dir.filePath(QStringLiteral("window.ini")), nullptr};
+    MainWindow window{nullptr, false, &settings};
+};
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -57,10 +65,8 @@ private slots:
     // session, in memory and start-up time.
     void theFirstScreenNeedsNoFallbackFace()
     {
-        FakePlatform platform;
-        QTemporaryDir dir;
-        SettingsFile settings(dir.filePath(QStringLiteral("window.ini")), nullptr);
-        MainWindow window(nullptr, false, &settings);
+        OrdinaryWindow shown;
+        MainWindow& window = shown.window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList missing;
@@ -93,10 +99,8 @@ private slots:
     void escapeClosesWhatIsOpenBeforeThePanel()
     {
         QFETCH(QString, open);
-        FakePlatform platform;
-        QTemporaryDir dir;
-        SettingsFile settings(dir.filePath(QStringLiteral("window.ini")), nullptr);
-        MainWindow window(nullptr, false, &settings);
+        OrdinaryWindow shown;
+        MainWindow& window = shown.window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy dismissed(&window, &MainWindow::dismissRequested);
