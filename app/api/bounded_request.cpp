@@ -4,6 +4,7 @@
 #include "util/reply_wait.h"
 
 #include <QAbstractNetworkCache>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace BoundedRequest {
@@ -137,7 +139,6 @@ void CappedReply::_take()
     const QByteArray raw = _reply->read(want);
     if (raw.isEmpty()) return;
     _rawBytes += raw.size();
-    // Only the final answer's body reaches here, never a redirect's.
     if (!_encoded) _encoded = std::make_unique<EncodedBody>(_reply->rawHeader("Content-Encoding"));
     if (_encoded->unpack(raw, _body, _cap - _body.size())) _refuse();
 }
@@ -151,10 +152,7 @@ QByteArray CappedReply::takeBody()
     return std::exchange(_body, QByteArray());
 }
 
-// Why a reply was cut short, kept on the reply itself.
-constexpr char refusedRedirect[] = "quibRefusedRedirect";
-
-void applyFixedRules(QNetworkRequest& request, const Redirects& redirects)
+void applyFixedRules(QNetworkRequest& request)
 {
     // Set before Qt would add its own agent string, which it then leaves out.
     request.setRawHeader("User-Agent", "quib-app");
@@ -164,82 +162,130 @@ void applyFixedRules(QNetworkRequest& request, const Redirects& redirects)
     // Manual: cookies are neither sent from nor saved to the manager's jar.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // Every redirect is judged (guardRedirects) before it is followed.
+    // Redirects are followed here, one request per hop, each judged before it is
+    // sent. Qt's own following, even the kind that asks first, sends a hop once more
+    // for every hop before it (three requests for the last of three hops), and the
+    // duplicates' answers mix: now and then the picture ended as an empty answer.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(redirects.maxHops);
+                         QNetworkRequest::ManualRedirectPolicy);
 }
 
-void guardRedirects(QNetworkReply* reply, std::function<bool(const QUrl&)> allowed, int maxHops)
+// Where an answer sends the request on, if it is a redirect (resolved against the
+// address that answered); empty otherwise.
+QUrl redirectTarget(QNetworkReply* reply)
 {
-    // The hops are counted here too: when they go round between two hosts, Qt's own
-    // count does not always stop them (seen: 30 hops under a bound of 5).
-    auto hops = std::make_shared<int>(0);
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, allowed = std::move(allowed), maxHops, hops](const QUrl& to) {
-                         if (++*hops <= maxHops && allowed && allowed(reply->url().resolved(to))) {
-                             emit reply->redirectAllowed();
-                             return;
-                         }
-                         reply->setProperty(refusedRedirect, true);
-                         // Not inside the reply's own signal (see _abortSoon).
-                         QMetaObject::invokeMethod(reply, &QNetworkReply::abort,
-                                                   Qt::QueuedConnection);
-                     });
+    switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+    case 308:
+        break;
+    default:
+        return {};
+    }
+    const QByteArray location = reply->rawHeader("Location");
+    if (location.isEmpty()) return {};
+    return reply->url().resolved(QUrl::fromEncoded(location.trimmed()));
 }
 
-// Waits for a reply that was just sent, bounded by the rules, and tells how it ended.
-QCoro::Task<Outcome> finish(QNetworkReply* sent, Rules rules, std::stop_token stop)
+// How one request ended, with its reply still there to read.
+struct Hop {
+    QPointer<QNetworkReply> reply;
+    QPointer<CappedReply> body;
+    bool finished = false;
+};
+
+// Waits for one reply that was just sent, bounded by the rules.
+QCoro::Task<Hop> waitFor(QNetworkReply* sent, const Rules& rules,
+                         std::chrono::milliseconds deadline, std::stop_token stop)
 {
-    QPointer<QNetworkReply> reply(sent);
-    // Whatever ends the wait, the reply lets go of its connection and the disk
-    // cache drops what it kept of an unfinished body.
-    const auto release = qScopeGuard([reply] {
-        if (!reply) return;
-        if (reply->isRunning()) reply->abort();
-        reply->deleteLater();
-    });
-    guardRedirects(reply, std::move(rules.redirects.allowed), rules.redirects.maxHops);
+    Hop hop;
+    hop.reply = sent;
     // Read as it arrives and cut off past the cap, however busy this thread is.
-    QPointer<CappedReply> body = new CappedReply(reply, rules.maxBytes, rules.stall);
+    hop.body = new CappedReply(sent, rules.maxBytes, rules.stall);
+    QPointer<QNetworkReply> reply = hop.reply;
     std::stop_callback callOff(stop, [reply] {
         if (reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
+    hop.finished = co_await Async::finishedWithin(sent, deadline);
+    co_return hop;
+}
 
-    const bool finished = co_await Async::finishedWithin(reply.data(), rules.deadline);
+// Lets a reply go: it gives up its connection, and the disk cache drops what it
+// kept of an unfinished body.
+void release(QNetworkReply* reply)
+{
+    if (!reply) return;
+    if (reply->isRunning()) reply->abort();
+    reply->deleteLater();
+}
+
+// Sends `request` (a POST when `postBody` is given) and follows its redirects as
+// the rules allow, each hop under the same caps and all within one deadline.
+QCoro::Task<Outcome> send(QNetworkAccessManager* to, QNetworkRequest request,
+                          std::optional<QByteArray> postBody, Rules rules, std::stop_token stop)
+{
+    applyFixedRules(request);
+    QPointer<QNetworkAccessManager> manager(to);
+    QDeadlineTimer deadline(rules.deadline);
     Outcome outcome;
-    if (stop.stop_requested()) {
-        outcome.end = End::cancelled;
-        co_return outcome;
-    }
-    if (!reply || !body) co_return outcome; // gone
-    outcome.url = reply->url();
-    if (body->stalled()) {
-        outcome.end = End::stalled;
-        co_return outcome;
-    }
-    if (!finished) {
-        outcome.end = End::timedOut;
-        co_return outcome;
-    }
-    outcome.body = body->takeBody();
-    if (body->tooLarge()) {
-        // A body that ended before the abort came through was stored whole.
-        if (QNetworkAccessManager* manager = reply->manager())
+    for (int hops = 0;; ++hops) {
+        if (!manager) co_return outcome; // gone
+        QNetworkReply* sent = postBody ? manager->post(request, *postBody) : manager->get(request);
+        const auto letGo = qScopeGuard([reply = QPointer<QNetworkReply>(sent)] { release(reply); });
+        // What is left of the deadline (a negative one is none).
+        const auto left = rules.deadline.count() < 0
+                              ? rules.deadline
+                              : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    deadline.remainingTimeAsDuration());
+        const Hop hop = co_await waitFor(sent, rules, left, stop);
+        if (stop.stop_requested()) {
+            outcome.end = End::cancelled;
+            co_return outcome;
+        }
+        QNetworkReply* reply = hop.reply;
+        if (!reply || !hop.body) co_return outcome; // gone
+        outcome.url = reply->url();
+        if (hop.body->stalled()) {
+            outcome.end = End::stalled;
+            co_return outcome;
+        }
+        if (!hop.finished) {
+            outcome.end = End::timedOut;
+            co_return outcome;
+        }
+        outcome.body = hop.body->takeBody();
+        if (hop.body->tooLarge()) {
+            // A body that ended before the abort came through was stored whole.
             if (QAbstractNetworkCache* cache = manager->cache()) cache->remove(reply->url());
-        outcome.end = End::tooLarge;
-        co_return outcome;
+            outcome.end = End::tooLarge;
+            co_return outcome;
+        }
+        const QUrl target =
+            reply->error() == QNetworkReply::NoError ? redirectTarget(reply) : QUrl();
+        if (target.isEmpty()) {
+            outcome.end = End::answered;
+            outcome.error = reply->error();
+            outcome.errorString = reply->errorString();
+            outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            co_return outcome;
+        }
+        if (hops >= rules.redirects.maxHops || !rules.redirects.allowed ||
+            !rules.redirects.allowed(target)) {
+            outcome.body.clear();
+            outcome.end = End::redirectRefused;
+            co_return outcome;
+        }
+        // As browsers do: a POST sent on by 301, 302 or 303 goes on as a GET without
+        // its body; 307 and 308 send it on as it was.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (postBody && status != 307 && status != 308) {
+            postBody.reset();
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        }
+        request.setUrl(target);
     }
-    if (reply->property(refusedRedirect).toBool()) {
-        outcome.body.clear();
-        outcome.end = End::redirectRefused;
-        co_return outcome;
-    }
-    outcome.end = End::answered;
-    outcome.error = reply->error();
-    outcome.errorString = reply->errorString();
-    outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    co_return outcome;
 }
 
 } // namespace
@@ -247,15 +293,13 @@ QCoro::Task<Outcome> finish(QNetworkReply* sent, Rules rules, std::stop_token st
 QCoro::Task<Outcome> get(QNetworkAccessManager* manager, QNetworkRequest request, Rules rules,
                          std::stop_token stop)
 {
-    applyFixedRules(request, rules.redirects);
-    return finish(manager->get(request), std::move(rules), std::move(stop));
+    return send(manager, std::move(request), std::nullopt, std::move(rules), std::move(stop));
 }
 
 QCoro::Task<Outcome> post(QNetworkAccessManager* manager, QNetworkRequest request, QByteArray body,
                           Rules rules)
 {
-    applyFixedRules(request, rules.redirects);
-    return finish(manager->post(request, body), std::move(rules), {});
+    return send(manager, std::move(request), std::move(body), std::move(rules), {});
 }
 
 } // namespace BoundedRequest

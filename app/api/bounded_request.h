@@ -35,10 +35,7 @@ struct Redirects {
     // Whether the request may go on to `target` (already resolved against the
     // address that sent it there). None: no redirect is followed.
     std::function<bool(const QUrl& target)> allowed;
-    // How many hops at most; Qt's own bound unless a caller names a tighter one.
-    // Past it Qt ends the request with its own error, or (when the hops go round
-    // between hosts) with the last redirect's answer itself, a 3xx and no body; a
-    // hop past it that Qt lets through anyway is refused here.
+    // How many hops at most; one more is refused like a hop the rule turns down.
     int maxHops = 50;
 };
 
@@ -47,7 +44,7 @@ struct Rules {
     // read stops there, whatever the headers say or leave out, and a Content-Length
     // that announces more ends the request at once.
     qint64 maxBytes = 0;
-    // How long the whole request may take, body included.
+    // How long the whole request may take, body and redirects included.
     std::chrono::milliseconds deadline{0};
     // How long a request that has its connection may go without a sign of life (the
     // request sent, headers, or movingBytes of body); zero: only the deadline ends a

@@ -67,10 +67,8 @@ QCoro::Task<QByteArray> attempt(QNetworkAccessManager* manager, QUrl url,
     if (outcome.error == QNetworkReply::NoError) {
         const int code = outcome.status.toInt();
         if ((code >= 200 && code < 300) || code == 304) co_return outcome.body;
-        // Qt can end a chain of redirects that runs in circles between hosts without
-        // an error, on the last redirect or now and then on an interim "100 Continue"
-        // from a hop: neither is a picture, though the body (empty) looks like one.
-        if (outcome.url != url || (code >= 300 && code < 400)) throw RedirectRefused(url);
+        // A redirect that names nowhere to go is not followed, and is no picture.
+        if (code >= 300 && code < 400) throw RedirectRefused(url);
         throw NetworkFailure(QStringLiteral("picture ") + url.toString() +
                              QStringLiteral(" answered without a picture (status %1)").arg(code));
     }

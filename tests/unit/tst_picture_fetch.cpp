@@ -395,18 +395,18 @@ private slots:
                                               << "silent"
                                               << "timed out"
                                               << "other";
-        // Qt itself turns these down before asking; the server's answer stands.
+        // Only a web address is read, wherever it comes from.
         QTest::newRow("to a file on this machine") << "file:///etc/hostname"
                                                    << "picture"
-                                                   << "answered"
+                                                   << "redirect refused"
                                                    << "";
         QTest::newRow("to a data address") << "data:image/png;base64,AA=="
                                            << "picture"
-                                           << "answered"
+                                           << "redirect refused"
                                            << "";
         QTest::newRow("to ftp") << "ftp://127.0.0.1:{other}/p/there"
                                 << "picture"
-                                << "answered"
+                                << "redirect refused"
                                 << "";
     }
     void redirectsLeadToAnyWebAddress()
@@ -459,11 +459,16 @@ private slots:
         QCOMPARE(asked(*_server, "/p/there") > 0, servedBy == u"self");
         QCOMPARE(asked(other, "/p/there") > 0, servedBy == u"other");
         if (otherReply == "hop round") {
-            // Bounded: a few hops, not as many as the servers care to send. Qt now and
-            // then sends such a chain again from its start (up to 32 requests seen for
-            // chains of at most 6), so the bound is on the requests, not on one chain.
-            const int hops = asked(other, "/p/hop") + asked(*_server, "/p/round");
-            QVERIFY2(hops >= 4 && hops <= 6 * 6, qPrintable(QString::number(hops)));
+            // Bounded: as many hops as a picture may take, not as many as the servers
+            // care to send.
+            QCOMPARE(asked(other, "/p/hop") + asked(*_server, "/p/round"),
+                     PictureFetch::maxRedirects);
+        } else {
+            // Each hop is asked for once: a hop sent again would race its twin (the
+            // picture ended empty now and then when Qt followed the hops itself).
+            for (const LoopbackServer* server : {_server.get(), &other})
+                for (const auto& request : server->requests())
+                    QCOMPARE(asked(*server, request.path), 1);
         }
     }
 
