@@ -120,10 +120,17 @@ bool DecodedPicture::tooLargeToPlay(const Header& header)
            AnimatedFrames::decoderCanvasBytes(header.canvas) > AnimatedFrames::decoderCanvasLimit;
 }
 
-std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes, const Header& header)
+bool DecodedPicture::letsGoOfBytes(const QByteArray& bytes, const Header& header)
+{
+    return !header.animated && bytes.size() >= rereadFrom;
+}
+
+std::unique_ptr<DecodedPicture> DecodedPicture::open(const QByteArray& bytes, const Header& header,
+                                                     Reread reread)
 {
     std::unique_ptr<DecodedPicture> picture(new DecodedPicture(bytes));
     picture->_sourceSize = header.size;
+    if (!header.animated) picture->_reread = std::move(reread);
     if (tooLargeToPlay(header)) return nullptr;
     if (header.animated) {
         picture->_frames =
@@ -162,6 +169,12 @@ void DecodedPicture::seed(const QImage& frame)
     if (!_frame.isNull()) return;
     _frame = frame;
     _decodedFor = frame.size();
+    _letGoOfBytes();
+}
+
+void DecodedPicture::_letGoOfBytes()
+{
+    if (_reread && !_frame.isNull() && _bytes.size() >= rereadFrom) _bytes = QByteArray();
 }
 
 void DecodedPicture::showAt(QSize pixels)
@@ -174,6 +187,9 @@ void DecodedPicture::showAt(QSize pixels)
         return;
     }
     if (pixels == _decoding) return;
+    if (_bytes.isEmpty() && _reread) _bytes = _reread();
+    // Gone from the disk cache meanwhile: the frame it has is shown scaled.
+    if (_bytes.isEmpty()) return;
     _decoding = pixels;
     Async::detach(_decodeStill(pixels), lcImage, "decoding a picture");
 }
@@ -201,6 +217,7 @@ QCoro::Task<void> DecodedPicture::_decodeStill(QSize pixels)
     }
     _frame = std::move(image);
     _decodedFor = pixels;
+    _letGoOfBytes();
     emit frameChanged();
 }
 

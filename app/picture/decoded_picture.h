@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSize>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,7 +17,9 @@ class QThreadPool;
 // picture keeps just its current decoded image; an animated GIF or WebP plays
 // from the encoded bytes a frame at a time, decoded and scaled on a worker
 // thread, so only the frames near the one shown exist as pixels. The encoded
-// bytes are kept so a resize can decode again at the new size.
+// bytes are kept so a resize can decode again at the new size, except those of a
+// large still picture that can be read again (from the disk cache): its decoded
+// frame is all it holds, and a resize reads the file again.
 //
 // Reading the header and decoding a still picture are plain functions over the
 // bytes, so they can run on a worker thread; the object itself lives on the
@@ -54,9 +57,21 @@ public:
     // (AnimatedFrames::decoderCanvasLimit). It is not shown at all: even its first
     // frame alone, decoded as a still picture, passes through a few such canvases.
     static bool tooLargeToPlay(const Header& header);
+    // Gives a picture's encoded bytes again once it let go of them; empty when
+    // they are gone.
+    using Reread = std::function<QByteArray()>;
+    // A still picture's file at least this large is let go of once decoded, when
+    // it can be read again; a smaller one costs less to keep than to read again.
+    static constexpr qsizetype rereadFrom = 64 * 1024;
+    // Whether a picture of `bytes` and `header` that can be read again holds only
+    // its decoded frame.
+    static bool letsGoOfBytes(const QByteArray& bytes, const Header& header);
+
     // The picture for bytes whose header was read (readHeader); none for one too
-    // large to play.
-    static std::unique_ptr<DecodedPicture> open(const QByteArray& bytes, const Header& header);
+    // large to play. With `reread`, a large still picture lets go of its bytes
+    // once it has a frame (`bytes` may then be empty for one seeded with a frame).
+    static std::unique_ptr<DecodedPicture> open(const QByteArray& bytes, const Header& header,
+                                                Reread reread = {});
     ~DecodedPicture() override;
 
     const QByteArray& bytes() const { return _bytes; }
@@ -85,8 +100,11 @@ signals:
 private:
     explicit DecodedPicture(const QByteArray& bytes);
     QCoro::Task<void> _decodeStill(QSize pixels);
+    // A still picture with a frame lets go of a large file it can read again.
+    void _letGoOfBytes();
 
     QByteArray _bytes;
+    Reread _reread;
     QSize _sourceSize;
     std::unique_ptr<AnimatedFrames> _frames;
     QImage _frame;

@@ -105,11 +105,26 @@ QCoro::Task<QByteArray> fetch(QUrl url, Limits limits, std::stop_token stop)
     throw NetworkFailure(QStringLiteral("picture network gone"));
 }
 
-QByteArray cached(const QUrl& url, qint64 maxBytes)
+namespace {
+
+QAbstractNetworkCache* diskCache()
 {
     ImageNetwork* network = Platform::imageNetwork();
     QNetworkAccessManager* manager = network ? network->manager() : nullptr;
-    QAbstractNetworkCache* cache = manager ? manager->cache() : nullptr;
+    return manager ? manager->cache() : nullptr;
+}
+
+} // namespace
+
+bool isCached(const QUrl& url)
+{
+    QAbstractNetworkCache* cache = diskCache();
+    return cache && isReadable(url) && cache->metaData(url).isValid();
+}
+
+QByteArray cached(const QUrl& url, qint64 maxBytes)
+{
+    QAbstractNetworkCache* cache = diskCache();
     if (!cache || !isReadable(url)) return {};
     std::unique_ptr<QIODevice> data(cache->data(url));
     if (!data) return {};

@@ -80,5 +80,7 @@ bool redirectAllowed(const QUrl& picture, const QUrl& target);
 // What the disk cache already holds for `url`, read at once; empty when nothing, or
 // when what it holds passes the bound.
 QByteArray cached(const QUrl& url, qint64 maxBytes = Limits{}.maxBytes);
+// Whether the disk cache holds something for `url`, without reading it.
+bool isCached(const QUrl& url);
 
 } // namespace PictureFetch

@@ -14,11 +14,14 @@ namespace PictureLoad {
 namespace {
 
 // The pictures opened last, newest first, within a small bound on what they hold.
+// A large still picture whose file the disk cache holds keeps only its frame once
+// it has one: the file is read again when another size is asked for.
 struct Recent {
     QUrl url;
     QByteArray bytes;
     DecodedPicture::Header header;
     QImage frame;
+    bool rereadable = false;
     qint64 weight() const { return bytes.size() + frame.sizeInBytes(); }
 };
 constexpr int recentCount = 24;
@@ -30,8 +33,17 @@ QList<Recent>& recent()
     return list;
 }
 
+// Reads a picture's file again from the disk cache; nothing once it is gone.
+DecodedPicture::Reread rereadFor(const QUrl& url)
+{
+    return [url] { return PictureFetch::cached(url); };
+}
+
 void keep(Recent entry)
 {
+    if (entry.rereadable && !entry.frame.isNull() &&
+        DecodedPicture::letsGoOfBytes(entry.bytes, entry.header))
+        entry.bytes = QByteArray();
     QList<Recent>& list = recent();
     list.removeIf([&entry](const Recent& r) { return r.url == entry.url; });
     list.prepend(std::move(entry));
@@ -91,7 +103,7 @@ QCoro::Task<void> prepare(QUrl url, QSize box)
     DecodedPicture::releaseScratchSoon();
     // An item may have opened it meanwhile: its entry stays.
     if (!prepared || known()) co_return;
-    keep({url, bytes, prepared->header, prepared->frame});
+    keep({url, bytes, prepared->header, prepared->frame, true});
 }
 
 QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits limits,
@@ -99,7 +111,8 @@ QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits
 {
     for (const Recent& entry : std::as_const(recent())) {
         if (entry.url != url) continue;
-        std::unique_ptr<DecodedPicture> picture = DecodedPicture::open(entry.bytes, entry.header);
+        std::unique_ptr<DecodedPicture> picture = DecodedPicture::open(
+            entry.bytes, entry.header, entry.rereadable ? rereadFor(url) : nullptr);
         picture->seed(entry.frame);
         co_return picture;
     }
@@ -118,10 +131,14 @@ QCoro::Task<std::unique_ptr<DecodedPicture>> open(QUrl url, PictureFetch::Limits
                           .arg(header->canvas.width())
                           .arg(header->canvas.height()) +
                       url.toString());
+    // The file can be read again only when the disk cache kept it under this
+    // address (not when the server forbade it, nor after a redirect).
+    const bool rereadable = PictureFetch::isCached(url);
     std::unique_ptr<DecodedPicture> picture =
-        header ? DecodedPicture::open(bytes, *header) : nullptr;
+        header ? DecodedPicture::open(bytes, *header, rereadable ? rereadFor(url) : nullptr)
+               : nullptr;
     if (!picture) throw Failure(QStringLiteral("not a picture: ") + url.toString());
-    keep({url, bytes, *header, QImage()});
+    keep({url, bytes, *header, QImage(), rereadable});
     co_return picture;
 }
 

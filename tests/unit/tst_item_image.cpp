@@ -1,5 +1,6 @@
 #include "loopback_server.h"
 #include "picture/animated_frames.h"
+#include "picture/decoded_picture.h"
 #include "picture/picture_load.h"
 #include "platform/platform.h"
 #include "platform_services.h"
@@ -9,10 +10,12 @@
 #include "util/startup_trace.h"
 #include "widgets/item_image.h"
 
+#include <QAbstractNetworkCache>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
@@ -435,6 +438,58 @@ private slots:
         QTRY_COMPARE(image->decodedSize(), QSize(100, 100));
         image->setSize({300, 300});
         QTRY_COMPARE(image->decodedSize(), QSize(300, 300));
+    }
+
+    // A large still picture shown small holds its frame, not its file, when the disk
+    // cache can give the file back: a resize reads it from there, asking the server
+    // nothing, and a file gone from the cache meanwhile leaves the frame it has shown.
+    // A file the server forbids keeping is held, so a resize can still decode it.
+    void aLargePictureHoldsItsFileOnlyWhenItCannotReadItAgain_data()
+    {
+        QTest::addColumn<QByteArray>("cacheControl");
+        QTest::addColumn<bool>("holdsTheFile");
+        QTest::newRow("kept by the disk cache")
+            << QByteArray("public, max-age=31536000, immutable") << false;
+        QTest::newRow("not to be kept") << QByteArray("no-store") << true;
+    }
+    void aLargePictureHoldsItsFileOnlyWhenItCannotReadItAgain()
+    {
+        QFETCH(QByteArray, cacheControl);
+        QFETCH(bool, holdsTheFile);
+        // Noise: a file as large as its pixels, far larger than the frame shown.
+        QImage noise(512, 512, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate());
+        const QByteArray file = encodeImage(noise, "png");
+        QVERIFY(file.size() > 8 * DecodedPicture::rereadFrom);
+        _server->on("GET", "/i/large.png",
+                    {200, file, "image/png", 0, {{"Cache-Control", cacheControl}}});
+        const QUrl url(_server->baseUrl() + "/i/large.png");
+        PictureLoad::forgetRecent();
+        const qint64 before = ResidentMemory::liveHeapBytes();
+
+        std::unique_ptr<ItemImage> image(place(url, {50, 50}));
+        QTRY_COMPARE(image->decodedSize(), QSize(50, 50));
+        const auto held = [before] { return ResidentMemory::liveHeapBytes() - before; };
+        if (holdsTheFile) {
+            QVERIFY2(held() >= file.size(), qPrintable(QString::number(held())));
+        } else {
+            // The fetch's last buffers go with the event loop's next turns.
+            QTRY_VERIFY2(held() < file.size() / 2, qPrintable(QString::number(held())));
+        }
+
+        const qsizetype requests = _server->requests().size();
+        image->setSize({100, 100});
+        QTRY_COMPARE(image->decodedSize(), QSize(100, 100));
+        QCOMPARE(_server->requests().size(), requests);
+        if (holdsTheFile) return;
+        _network->manager()->cache()->clear();
+        image->setSize({150, 150});
+        QTest::qWait(200);
+        QCOMPARE(image->status(), ItemImage::Ready);
+        QCOMPARE(image->decodedSize(), QSize(100, 100));
     }
 
     // Decoding runs beside the window's thread; when the size changes again before
