@@ -4,7 +4,9 @@ import Quib
 // A staggered grid that stays light however long its model grows: cells are placed
 // from known heights (measured once a delegate has existed, a square before) and only
 // the cells within about half a screen above and below the viewport exist. A cell that
-// scrolls away is destroyed, which stops its picture and frees its pixels.
+// scrolls away takes the row of one that scrolls in, in the same step (making a cell
+// is the dearest part of a scroll); the others are destroyed, which stops their
+// pictures and frees their pixels.
 //
 //   model: an ItemListModel (roles `item` and `copiedAt`)
 //   nearEnd(): less than fetchDistance px are left to scroll; the owner may load more
@@ -236,9 +238,23 @@ Flickable {
             return null
         cell.cellWidth = Qt.binding(() => engine.cellWidth)
         cell.width = Qt.binding(() => engine.cellWidth)
-        cell.implicitHeightChanged.connect(cell, () => engine.measure(index, cell.implicitHeight))
+        cell.implicitHeightChanged.connect(cell, () => engine.measure(cell.index, cell.implicitHeight))
         engine.measure(index, cell.implicitHeight)
         return cell
+    }
+    // A cell that scrolled away, given another row. Its row is set first, so the
+    // height its new item gives it is measured for that row.
+    function _reuseCell(cell, index) {
+        cell.index = index
+        cell.item = engine.data(index, "item")
+        cell.copiedAt = engine.data(index, "copiedAt")
+        engine.measure(index, cell.implicitHeight)
+        return cell
+    }
+    // Whether a cell that scrolled away may take another row: not while it holds the
+    // keyboard focus or a press, which belong to the row the user chose.
+    function _reusable(cell) {
+        return !cell.activeFocus && !cell.pressed
     }
 
     function _sync() {
@@ -260,11 +276,15 @@ Flickable {
         }
         const live = _live
         let count = 0
+        const spare = []
         for (const key in live) {
             if (keep[key]) {
                 ++count
             } else {
-                live[key].destroy()
+                if (_reusable(live[key]))
+                    spare.push(live[key])
+                else
+                    live[key].destroy()
                 delete live[key]
             }
         }
@@ -272,12 +292,14 @@ Flickable {
             const index = wanted[i]
             if (index === rows || live[index] || count >= maxLiveCells)
                 continue
-            const cell = _makeCell(index)
+            const cell = spare.length > 0 ? _reuseCell(spare.pop(), index) : _makeCell(index)
             if (cell) {
                 live[index] = cell
                 ++count
             }
         }
+        for (let i = 0; i < spare.length; ++i)
+            spare[i].destroy()
         for (const key in live) {
             const cell = live[key]
             cell.x = leftPadding + engine.cellX(Number(key))

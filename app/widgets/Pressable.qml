@@ -35,6 +35,8 @@ Item {
     // (TapHandler.DragThreshold).
     property int tapPolicy: TapHandler.ReleaseWithinBounds
     readonly property alias hovered: hover.hovered
+    // A press is on it now (a grid does not hand such a tile to another row).
+    readonly property alias pressed: tap.pressed
     // The focus ring's distance inside the edge (negative: outside) and its colour.
     property real focusInset: 4
     property color focusColor: Theme.accent

@@ -301,6 +301,69 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("QUIB 1"), QStringLiteral("QUIB 2")}));
     }
 
+    // A tile that scrolls away is handed the row of one that scrolls in: at every
+    // stop, down and back up, each tile shows its own row's number where that row
+    // lies, no two overlap, and a tile the keyboard is on keeps its row (it is not
+    // handed on; it goes with its row as before).
+    void tilesHandedOnShowTheirOwnRows()
+    {
+        const int total = 300;
+        start(total);
+        QTRY_COMPARE(log()->items().size(), 30);
+        while (log()->items().size() < total)
+            QCoro::waitFor(log()->loadMoreTask());
+        QTest::qWait(0);
+        const auto liveTiles = [this] {
+            QList<QQuickItem*> tiles;
+            for (QQuickItem* tile : _fixture->findItems(QStringLiteral("logTile")))
+                if (tile->isVisible() && tile->parentItem()) tiles << tile;
+            return tiles;
+        };
+        const auto check = [&](double y) {
+            _grid->setProperty("contentY", y);
+            QCoreApplication::processEvents();
+            // Tiles let go are deleted with the next turn of the loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QList<QRectF> places;
+            for (QQuickItem* tile : liveTiles()) {
+                const int row = tile->property("index").toInt();
+                auto* number = tile->findChild<QQuickItem*>(QStringLiteral("tileId"));
+                QVERIFY(number);
+                QCOMPARE(number->property("text").toString(),
+                         QStringLiteral("#%1").arg(total - row));
+                QVariant cell;
+                QMetaObject::invokeMethod(_grid, "cellAt", Q_RETURN_ARG(QVariant, cell),
+                                          Q_ARG(QVariant, row));
+                QCOMPARE(cell.value<QQuickItem*>(), tile);
+                const QRectF place(tile->position(), tile->size());
+                for (const QRectF& other : std::as_const(places))
+                    QVERIFY2(!place.intersects(other), qPrintable(QString::number(row)));
+                places << place;
+            }
+        };
+        const double step = _grid->height() / 2;
+        const double end = _grid->property("contentHeight").toDouble() - _grid->height();
+        for (double y = 0; y < std::min(end, 12 * step); y += step)
+            check(y);
+        for (double y = 12 * step; y >= 0; y -= step)
+            check(y);
+
+        _grid->setProperty("contentY", 0);
+        QCoreApplication::processEvents();
+        QVariant first;
+        QMetaObject::invokeMethod(_grid, "cellAt", Q_RETURN_ARG(QVariant, first),
+                                  Q_ARG(QVariant, 0));
+        QPointer<QQuickItem> focused = first.value<QQuickItem*>();
+        QVERIFY(focused);
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(focused->hasActiveFocus());
+        for (double y = step; y <= 6 * step; y += step)
+            check(y);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int row = focused ? focused->property("index").toInt() : 0;
+        QCOMPARE(row, 0);
+    }
+
     // However long the log, only the cells near the viewport exist.
     void liveCellsStayBoundedOverThousandsOfItems()
     {
