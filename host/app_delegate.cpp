@@ -248,6 +248,7 @@ void AppDelegate::_openFromMenu()
 
 void AppDelegate::statusItemActivated(QSystemTrayIcon::ActivationReason reason)
 {
+    StartupTrace::step(QStringLiteral("activated"));
     if (reason == QSystemTrayIcon::Context) {
         // The XEmbed tray pops the icon's menu itself, and a panel reading the
         // exported menu never asks; a StatusNotifierItem panel that asks instead
@@ -264,7 +265,9 @@ void AppDelegate::statusItemActivated(QSystemTrayIcon::ActivationReason reason)
         _showStatusMenu();
         return;
     }
+    StartupTrace::step(QStringLiteral("modifiers-read"));
     if (_pointerTrusted) _trayPointer = pointerPosition();
+    StartupTrace::step(QStringLiteral("pointer-read"));
     toggleWindow();
     _trayPointer.reset();
 }
@@ -318,11 +321,14 @@ void AppDelegate::showWindow()
         }
     }
     _trayPointer.reset();
+    StartupTrace::step(QStringLiteral("placed"));
     _window->show();
+    StartupTrace::step(QStringLiteral("show-called"));
     _window->raise();
     // On Wayland this asks for activation with a token where the compositor offers
     // xdg-activation; the compositor may still decline focus.
     _window->requestActivate();
+    StartupTrace::step(QStringLiteral("activation-asked"));
 }
 
 void AppDelegate::hideWindow()

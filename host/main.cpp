@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     StartupTrace::watchWindow(&window);
     StartupTrace::watchShows(&window);
     StartupTrace::watchFrames(&window);
+    StartupTrace::watchTimeline(&window);
 
     AppDelegate delegate(&window);
     if (window.isPanel()) delegate.setWindowSizes(MainWindow::panelSizes());

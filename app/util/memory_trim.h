@@ -20,7 +20,9 @@ void soon();
 // blocks of a few hundred kilobytes up to megabytes. The C library hands such
 // blocks straight back to the system when freed, until it has freed one: from then
 // on it keeps later blocks up to that size in the heap, where their pages stay
-// resident after use. Held to its initial bound, it never does.
+// resident after use. Held to its initial bound, it never does. The free room
+// kept at the top of each heap is fixed as well, large enough for a frame's
+// drawing to reuse the last frame's pages.
 void largeBlocksApart();
 
 // Trims made so far (for tests).

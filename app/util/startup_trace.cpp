@@ -1,5 +1,6 @@
 #include "util/startup_trace.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QQuickWindow>
 #include <QSet>
@@ -37,10 +38,12 @@ struct Trace {
     QString path;
     double startRealtimeMs = 0;
     QSet<QString> seen;
+    bool timeline = false;
 
     Trace()
     {
         path = qEnvironmentVariable("QUIB_TRACE");
+        timeline = !path.isEmpty() && !qEnvironmentVariableIsEmpty("QUIB_TRACE_TIMELINE");
         bool ok = false;
         const qint64 t0 = qEnvironmentVariable("QUIB_TRACE_T0").toLongLong(&ok);
         startRealtimeMs = ok && t0 > 0 ? double(t0) / 1e6 : realtimeMs() - kernelStartAgoMs();
@@ -147,4 +150,78 @@ void StartupTrace::markNextFrame(QQuickWindow* window, const QString& event)
             watcher->deleteLater();
         },
         Qt::QueuedConnection);
+}
+
+namespace {
+// What the window's thread sees of a show: the window's own events.
+class TimelineFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const char* name = nullptr;
+        switch (event->type()) {
+        case QEvent::Show:
+            name = "tl-show-event";
+            break;
+        case QEvent::Expose:
+            name = "tl-expose";
+            break;
+        case QEvent::Resize:
+            name = "tl-resize";
+            break;
+        case QEvent::Move:
+            name = "tl-move";
+            break;
+        case QEvent::UpdateRequest:
+            name = "tl-update-request";
+            break;
+        case QEvent::FocusIn:
+            name = "tl-focus-in";
+            break;
+        case QEvent::WindowActivate:
+            name = "tl-activate-event";
+            break;
+        case QEvent::Enter:
+            name = "tl-enter";
+            break;
+        case QEvent::MouseMove:
+            name = "tl-mouse-move";
+            break;
+        case QEvent::PlatformSurface:
+            name = "tl-platform-surface";
+            break;
+        default:
+            break;
+        }
+        if (name) append(QString::fromLatin1(name), StartupTrace::sinceStartMs());
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void StartupTrace::step(const QString& name)
+{
+    if (trace().timeline) append(QStringLiteral("tl-") + name, sinceStartMs());
+}
+
+void StartupTrace::watchTimeline(QQuickWindow* window)
+{
+    if (!window || !trace().timeline) return;
+    window->installEventFilter(new TimelineFilter(window));
+    // The frame's steps are written from the thread that draws, as they happen; each
+    // line is one appending write.
+    auto on = [window](auto signal, const char* name) {
+        QObject::connect(
+            window, signal, window, [name] { append(QString::fromLatin1(name), sinceStartMs()); },
+            Qt::DirectConnection);
+    };
+    on(&QQuickWindow::beforeSynchronizing, "tl-sync-start");
+    on(&QQuickWindow::afterSynchronizing, "tl-sync-end");
+    on(&QQuickWindow::beforeRendering, "tl-render-start");
+    on(&QQuickWindow::afterRendering, "tl-render-end");
+    on(&QQuickWindow::beforeFrameBegin, "tl-frame-begin");
+    on(&QQuickWindow::afterFrameEnd, "tl-frame-end");
+    on(&QQuickWindow::frameSwapped, "tl-swapped");
+    on(&QQuickWindow::afterAnimating, "tl-animated");
 }

@@ -38,6 +38,15 @@ void event(const QString& event);
 // moment a change made before it is on screen.
 void watchFrames(QQuickWindow* window);
 
+// With QUIB_TRACE_TIMELINE set as well, records the window's events (show, expose,
+// resize, focus …) and the steps of each of its frames (sync, render, swap), each as
+// "tl-<step>", every time: where a click's time goes (tools/bench/click_timeline.py).
+void watchTimeline(QQuickWindow* window);
+
+// With QUIB_TRACE_TIMELINE set, records "tl-<name>" every time: a step of the
+// program's own on that timeline. Nothing otherwise.
+void step(const QString& name);
+
 // Milliseconds since the process started, by the same clock as the lines.
 double sinceStartMs();
 

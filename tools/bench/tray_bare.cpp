@@ -45,21 +45,26 @@ int main(int argc, char** argv)
     root->setSize(window.size());
     StartupTrace::watchWindow(&window);
     StartupTrace::watchShows(&window);
+    StartupTrace::watchTimeline(&window);
 
     QPixmap iconPixels(22, 22);
     iconPixels.fill(Qt::black);
     QSystemTrayIcon icon{QIcon(iconPixels)};
     QObject::connect(&icon, &QSystemTrayIcon::activated, &window,
                      [&window](QSystemTrayIcon::ActivationReason reason) {
+                         StartupTrace::step(QStringLiteral("activated"));
                          if (reason != QSystemTrayIcon::Trigger) return;
                          if (window.isVisible()) {
                              window.hide();
                              return;
                          }
                          StartupTrace::mark(QStringLiteral("window-shown"));
+                         StartupTrace::step(QStringLiteral("placed"));
                          window.show();
+                         StartupTrace::step(QStringLiteral("show-called"));
                          window.raise();
                          window.requestActivate();
+                         StartupTrace::step(QStringLiteral("activation-asked"));
                      });
     icon.show();
     return application.exec();
