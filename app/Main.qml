@@ -116,7 +116,8 @@ Item {
     }
 
     // The deck is built with the window; each other tab when it is first chosen
-    // (the stash ahead, below), and from then on it is kept alive, so switching back finds it as it was left.
+    // (the stash ahead, below), and from then on it is kept alive, so switching
+    // back finds it as it was left.
     // The log's first page is still asked for right after the first frame (or a
     // moment after start for a window that starts hidden, the tray's), so the log
     // is filled by the time it is opened.

@@ -165,11 +165,6 @@ void AppDelegate::_placed()
     showWindow();
 }
 
-void AppDelegate::reopen()
-{
-    showWindow();
-}
-
 void AppDelegate::dismiss()
 {
     if (inTray()) hideWindow();

@@ -75,7 +75,7 @@ public:
     // Places a hidden window under the icon, then raises and activates it.
     void showWindow();
     void hideWindow();
-    void reopen();
+    void reopen() { showWindow(); }
     // Places the window under the icon (or the clicking pointer) and, where sizes
     // are set, makes it as tall as the room there allows.
     void positionUnderStatusItem(QWindow* window);

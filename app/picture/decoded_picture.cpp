@@ -188,8 +188,12 @@ void DecodedPicture::showAt(QSize pixels)
     }
     if (pixels == _decoding) return;
     if (_bytes.isEmpty() && _reread) _bytes = _reread();
-    // Gone from the disk cache meanwhile: the frame it has is shown scaled.
-    if (_bytes.isEmpty()) return;
+    if (_bytes.isEmpty()) {
+        // Gone from the disk cache meanwhile: the frame it has is shown scaled.
+        qCDebug(lcImage) << "a picture's file is gone from the cache; its frame stays at"
+                         << _decodedFor;
+        return;
+    }
     _decoding = pixels;
     Async::detach(_decodeStill(pixels), lcImage, "decoding a picture");
 }

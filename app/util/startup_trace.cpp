@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -159,42 +160,21 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const char* name = nullptr;
-        switch (event->type()) {
-        case QEvent::Show:
-            name = "tl-show-event";
-            break;
-        case QEvent::Expose:
-            name = "tl-expose";
-            break;
-        case QEvent::Resize:
-            name = "tl-resize";
-            break;
-        case QEvent::Move:
-            name = "tl-move";
-            break;
-        case QEvent::UpdateRequest:
-            name = "tl-update-request";
-            break;
-        case QEvent::FocusIn:
-            name = "tl-focus-in";
-            break;
-        case QEvent::WindowActivate:
-            name = "tl-activate-event";
-            break;
-        case QEvent::Enter:
-            name = "tl-enter";
-            break;
-        case QEvent::MouseMove:
-            name = "tl-mouse-move";
-            break;
-        case QEvent::PlatformSurface:
-            name = "tl-platform-surface";
-            break;
-        default:
-            break;
-        }
-        if (name) append(QString::fromLatin1(name), StartupTrace::sinceStartMs());
+        static constexpr std::pair<QEvent::Type, const char*> named[] = {
+            {QEvent::Show, "tl-show-event"},
+            {QEvent::Expose, "tl-expose"},
+            {QEvent::Resize, "tl-resize"},
+            {QEvent::Move, "tl-move"},
+            {QEvent::UpdateRequest, "tl-update-request"},
+            {QEvent::FocusIn, "tl-focus-in"},
+            {QEvent::WindowActivate, "tl-activate-event"},
+            {QEvent::Enter, "tl-enter"},
+            {QEvent::MouseMove, "tl-mouse-move"},
+            {QEvent::PlatformSurface, "tl-platform-surface"},
+        };
+        for (const auto& [type, name] : named)
+            if (event->type() == type)
+                append(QString::fromLatin1(name), StartupTrace::sinceStartMs());
         return QObject::eventFilter(watched, event);
     }
 };

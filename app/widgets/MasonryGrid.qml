@@ -12,8 +12,9 @@ import Quib
 //   nearEnd(): less than fetchDistance px are left to scroll; the owner may load more
 //              rows (the grid asks again after every scroll, so the owner need not
 //              remember that it was asked)
-//   delegate: required properties index, item, copiedAt, cellWidth; its implicitHeight
-//             is the cell's height
+//   delegate: required properties index, item, copiedAt, cellWidth (index, item and
+//             copiedAt are set again when the cell is handed another row); its
+//             implicitHeight is the cell's height
 //   tail: an optional cell after the last row, tailHeight high
 Flickable {
     id: grid
