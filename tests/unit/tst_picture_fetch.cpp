@@ -124,7 +124,9 @@ private slots:
         const QUrl url(_server->baseUrl() + "/p/1");
 
         const auto outcome = start(url);
-        QTRY_VERIFY(_server->bytesSent() > 0);
+        // Asked for: the body is on its way, unless an announced length over the
+        // bound ends the request first (then no body byte need ever be sent).
+        QTRY_VERIFY(!_server->requests().isEmpty());
         QThread::msleep(1500); // the window's thread busy with something else
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
         qInfo("%s: %lld body bytes sent", QTest::currentDataTag(), _server->bytesSent());
